@@ -1,0 +1,10 @@
+#pragma once
+
+namespace qor::gxlcore {
+
+class IInternalService {
+public:
+    virtual ~IInternalService() = default;
+};
+
+}  // namespace qor::gxlcore
