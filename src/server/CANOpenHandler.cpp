@@ -1,0 +1,74 @@
+#include "server/CANOpenHandler.hpp"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "qor/gxlcore/Controller.hpp"
+#include "server/EventParameters.hpp"
+#include "server/ObjectValue.hpp"
+#include "server/Tools.hpp"
+
+namespace qor::config_server {
+
+using msg::config_server::Event;
+
+namespace {
+
+// The address with its length byte cleared, as the lookup and the typed operations take it.
+qor::gxlcore::ObjectAddress toAddress(const std::string& text) {
+    return Tools::hexStringToUint32(Tools::removeSizeFromAddress(text));
+}
+
+std::uint16_t dataTypeAt(qor::gxlcore::IService& service, qor::gxlcore::ObjectAddress address,
+                         const std::string& addressText) {
+    auto* controller = dynamic_cast<qor::gxlcore::Controller*>(&service);
+    if (controller == nullptr) {
+        throw std::runtime_error("Internal error : failed to cast to Controller");
+    }
+    const auto* object = controller->getEDSModel()->getObjectByAddress(address);
+    if (object == nullptr) {
+        throw std::runtime_error("Internal error : object with address " + addressText + " not found");
+    }
+    return object->dataType;
+}
+
+void printAccess(const char* operation, qor::gxlcore::ObjectAddress address, const std::string& value) {
+    std::cout << operation << " : 0x" << std::hex << address << std::dec << " -> " << value << std::endl;
+}
+
+}  // namespace
+
+CANOpenHandler::CANOpenHandler(qor::gxlcore::IService& service, std::mutex& driveMutex)
+    : Handler(service, driveMutex) {
+    registerFunction("canopen.getValue",
+                     [this](ws::WebSocket& socket, const Event& event) { getValue(socket, event); });
+    registerFunction("canopen.setValue",
+                     [this](ws::WebSocket& socket, const Event& event) { setValue(socket, event); });
+}
+
+void CANOpenHandler::getValue(ws::WebSocket& socket, const Event& event) {
+    if (!hasParameterKeys(event, {"address"})) {
+        throw std::runtime_error("Invalid event parameters");
+    }
+    const std::string& addressText = (*event.eventParameters)[0].value;
+    const auto address = toAddress(addressText);
+    const auto dataType = dataTypeAt(m_service, address, addressText);
+    const std::string value = readObjectValue(m_service, address, dataType);
+    sendFeedbackMsg(socket, event, 1.0, 0, value);
+    printAccess("GetValue", address, value);
+}
+
+void CANOpenHandler::setValue(ws::WebSocket& socket, const Event& event) {
+    if (!hasParameterKeys(event, {"address", "value"})) {
+        throw std::runtime_error("Invalid event parameters");
+    }
+    const std::string& addressText = (*event.eventParameters)[0].value;
+    const std::string& value = (*event.eventParameters)[1].value;
+    const auto address = toAddress(addressText);
+    const auto dataType = dataTypeAt(m_service, address, addressText);
+    writeObjectValue(m_service, address, dataType, value);
+    sendFeedbackMsg(socket, event, 1.0, 0, "");
+    printAccess("SetValue", address, value);
+}
+
+}  // namespace qor::config_server

@@ -1,0 +1,87 @@
+#include "server/Server.hpp"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+
+#include "msg/Events.hpp"
+
+namespace qor::config_server {
+
+Server::Server(std::uint32_t port, const std::string& host, qor::gxlcore::IService& service,
+               std::mutex& driveMutex)
+    : m_handlers(service, driveMutex) {
+    m_server = std::make_unique<ws::WebSocketServer>(
+        static_cast<int>(port), host, ws::WebSocketServer::kDefaultTcpBacklog,
+        ws::WebSocketServer::kDefaultMaxConnections, ws::WebSocketServer::kDefaultHandShakeTimeoutSecs,
+        ws::WebSocketServer::kDefaultAddressFamily, ws::WebSocketServer::kPingIntervalSeconds);
+    m_server->setOnClientMessageCallback(
+        [this](std::shared_ptr<ws::ConnectionState> connectionState, ws::WebSocket& socket,
+               const ws::WebSocketMessage& message) { onMessage(connectionState, socket, message); });
+    m_server->disablePerMessageDeflate();
+}
+
+void Server::start() {
+    auto [listening, reason] = m_server->listen();
+    if (!listening) {
+        throw std::runtime_error("Server started failed : " + reason);
+    }
+    m_server->start();
+    std::cout << "Server started..." << '\n';
+    std::cout << "- host : " << m_server->getHost() << std::endl;
+    std::cout << "- port : " << m_server->getPort() << std::endl;
+}
+
+void Server::stop() {
+    m_server->stop();
+    std::cout << "Server stopped" << std::endl;
+}
+
+void Server::wait() {
+    m_server->wait();
+}
+
+void Server::onMessage(const std::shared_ptr<ws::ConnectionState>& connectionState, ws::WebSocket& socket,
+                       const ws::WebSocketMessage& message) {
+    switch (message.type) {
+        case ws::WebSocketMessageType::Open:
+            onOpen(*connectionState, message);
+            break;
+        case ws::WebSocketMessageType::Close:
+            std::cout << "Client disconnected. Total clients: " << (m_clientCount.fetch_sub(1) - 1)
+                      << std::endl;
+            break;
+        case ws::WebSocketMessageType::Message:
+            if (!message.binary) {
+                onText(socket, message.str);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Server::onOpen(const ws::ConnectionState& connectionState, const ws::WebSocketMessage& message) {
+    std::cout << "Remote ip: " << connectionState.getRemoteIp() << std::endl;
+    const std::int32_t count = m_clientCount.fetch_add(1) + 1;
+    std::cout << "New client connected. Total clients: " << count << std::endl;
+    std::cout << "id: " << connectionState.getId() << std::endl;
+    std::cout << "Uri: " << message.openInfo.uri << std::endl;
+    std::cout << "Headers:" << std::endl;
+    for (const auto& [name, value] : message.openInfo.headers) {
+        std::cout << '\t' << name << ": " << value << std::endl;
+    }
+}
+
+void Server::onText(ws::WebSocket& socket, const std::string& text) {
+    try {
+        const auto events = json_dto::from_json<msg::config_server::Events>(text);
+        for (const auto& event : events.events) {
+            m_handlers.process(socket, event);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << std::endl;
+    }
+}
+
+}  // namespace qor::config_server

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "server/Handlers.hpp"
+#include "ws/WebSocketServer.hpp"
+
+namespace qor::config_server {
+
+// The service's WebSocket endpoint: turns every text message into events for the router.
+class Server {
+public:
+    Server(std::uint32_t port, const std::string& host, qor::gxlcore::IService& service,
+           std::mutex& driveMutex);
+    virtual ~Server() = default;
+
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    void start();
+    void stop();
+    void wait();
+
+private:
+    void onMessage(const std::shared_ptr<ws::ConnectionState>& connectionState, ws::WebSocket& socket,
+                   const ws::WebSocketMessage& message);
+    void onOpen(const ws::ConnectionState& connectionState, const ws::WebSocketMessage& message);
+    void onText(ws::WebSocket& socket, const std::string& text);
+
+    std::unique_ptr<ws::WebSocketServer> m_server;
+    std::atomic<std::int32_t> m_clientCount{0};
+    Handlers m_handlers;
+};
+
+}  // namespace qor::config_server
