@@ -1,0 +1,35 @@
+#ifndef QOR_LOG_H
+#define QOR_LOG_H
+
+/* Log library: records are built in a buffer (begin, header, fields, end) and then sent. Every
+   function returning int gives 1 on success and 0 otherwise. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct qor_log_buffer qor_log_buffer_t;
+
+/* Accepted for compatibility; printing depends on the maximum print level alone. */
+void qor_log_set_context_thresholds(int context, int first, int second);
+int qor_log_init(const char* appId, const char* description);
+/* Records of a level at or below this one are printed on standard error (4 until set). */
+void qor_log_set_maximum_print_level(int level);
+/* True once qor_log_init has run. */
+int qor_log_is_enabled(void);
+
+qor_log_buffer_t* qor_log_msg_get_new_buffer(void);
+int qor_log_msg_encode_begin(qor_log_buffer_t* buffer);
+int qor_log_msg_encode_header(qor_log_buffer_t* buffer, int context, int level);
+int qor_log_msg_encode_str(qor_log_buffer_t* buffer, const char* text);
+int qor_log_msg_encode_uint(qor_log_buffer_t* buffer, unsigned int value);
+int qor_log_msg_encode_end(qor_log_buffer_t* buffer);
+/* The ended buffer must hold function, line, optional class and text. */
+int qor_log_send_msg(int context, int level, qor_log_buffer_t* buffer);
+void qor_log_msg_free_buffer(qor_log_buffer_t* buffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

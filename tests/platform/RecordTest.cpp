@@ -1,0 +1,37 @@
+#include "qor/log/Record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "qor/log/RecordCapture.hpp"
+#include "qorLog.h"
+
+namespace qor::log {
+namespace {
+
+TEST(RecordTest, NothingIsSentBeforeInit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where init has not run
+    EXPECT_EXIT(
+        {
+            const RecordCapture capture;
+            sendRecord(0, 2, "load", 1, "Config", "dropped");
+            std::exit(capture.records().empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(RecordTest, SendsFunctionLineOptionalClassAndText) {
+    qor_log_init("ZERU", "test");
+    const RecordCapture capture;
+    sendRecord(7, 3, "operator()", 120, "GXLService : Controller::connect() return error code : -2");
+    sendRecord(12, 2, "load", 88, "Config", "Invalid type for nodeId");
+    const std::vector<CapturedRecord> expected = {
+        {7, 3, "operator()", 120, "", "GXLService : Controller::connect() return error code : -2"},
+        {12, 2, "load", 88, "Config", "Invalid type for nodeId"},
+    };
+    EXPECT_EQ(capture.records(), expected);
+}
+
+}  // namespace
+}  // namespace qor::log
