@@ -9,6 +9,20 @@
 #include "json/Exception.hpp"
 
 namespace json_dto::detail {
+namespace {
+
+// This reader reports an unescaped control character in a string as an invalid escape, at the
+// character itself; the service's texts name it an invalid encoding, as later readers do. A real
+// invalid escape is reported at its backslash.
+rapidjson::ParseErrorCode reportedError(const std::string& text, const rapidjson::Document& document) {
+    const rapidjson::ParseErrorCode code = document.GetParseError();
+    if (code == rapidjson::kParseErrorStringEscapeInvalid && text[document.GetErrorOffset()] != '\\') {
+        return rapidjson::kParseErrorStringInvalidEncoding;
+    }
+    return code;
+}
+
+}  // namespace
 
 void parseDocument(const std::string& text, rapidjson::Document& into) {
     rapidjson::MemoryStream bytes(text.data(), text.size());
@@ -17,7 +31,8 @@ void parseDocument(const std::string& text, rapidjson::Document& into) {
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
     into.ParseStream<rapidjson::kParseDefaultFlags, rapidjson::UTF8<>>(input);
     if (into.HasParseError()) {
-        throw ex_t(std::string("JSON parse error: '") + rapidjson::GetParseError_En(into.GetParseError()) +
+        throw ex_t(std::string("JSON parse error: '") +
+                   rapidjson::GetParseError_En(reportedError(text, into)) +
                    "' (offset: " + std::to_string(into.GetErrorOffset()) + ")");
     }
 }

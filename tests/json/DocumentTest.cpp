@@ -1,0 +1,132 @@
+#include "json/Document.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ErrorText.hpp"
+#include "json/Members.hpp"
+
+namespace {
+
+template <class T>
+struct One {
+    T v{};
+
+    template <class Io>
+    void json_io(Io& io) {
+        io& json_dto::mandatory("v", v);
+    }
+};
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct ParseCase {
+    std::string text;
+    std::string expected;  // empty: read, with v == 7
+};
+
+TEST(DocumentTest, ParsesOneDocumentAfterAnyPartOfAByteOrderMark) {
+    const std::vector<ParseCase> cases = {
+        {"", "JSON parse error: 'The document is empty.' (offset: 0)"},
+        {"   ", "JSON parse error: 'The document is empty.' (offset: 3)"},
+        {" \t\r\n", "JSON parse error: 'The document is empty.' (offset: 4)"},
+        {kBom, "JSON parse error: 'The document is empty.' (offset: 3)"},
+        {kBom + R"({"v":7})", ""},
+        {"\xEF\xBB"
+         R"({"v":7})",
+         ""},
+        {"\xBB\xBF"
+         R"({"v":7})",
+         ""},
+        {"\xBB"
+         R"({"v":7})",
+         ""},
+        {"\xBF"
+         R"({"v":7})",
+         ""},
+        // Only in order: a mark byte after a later one is no longer skipped.
+        {"\xBF\xBB{}", "JSON parse error: 'Invalid value.' (offset: 1)"},
+        {R"({"v":7} )", ""},
+        {R"({"v":7}{"v":7})",
+         "JSON parse error: 'The document root must not be followed by other values.' (offset: 7)"},
+        {kBom + R"({"v":7} x)",
+         "JSON parse error: 'The document root must not be followed by other values.' (offset: 11)"},
+        {std::string(R"({"v":7})") + '\0' + "garbage", ""},
+        {std::string(R"({"v":"a)") + '\0' + "\"}",
+         "JSON parse error: 'Missing a closing quotation mark in string.' (offset: 7)"},
+        {R"({"v":7,})", "JSON parse error: 'Missing a name for object member.' (offset: 7)"},
+        {R"({"v":7 // c
+})",
+         "JSON parse error: 'Missing a comma or '}' after an object member.' (offset: 7)"},
+        {R"({"v":NaN})", "JSON parse error: 'Invalid value.' (offset: 5)"},
+        {R"({"v" 7})", "JSON parse error: 'Missing a colon after a name of object member.' (offset: 5)"},
+        {R"([1 2])", "JSON parse error: 'Missing a comma or ']' after an array element.' (offset: 3)"},
+        {R"({"v":1.})", "JSON parse error: 'Miss fraction part in number.' (offset: 7)"},
+        {R"({"v":1e})", "JSON parse error: 'Miss exponent in number.' (offset: 7)"},
+        {R"({"v":1e999})", "JSON parse error: 'Number too big to be stored in double.' (offset: 5)"},
+        {R"({"v":"\x"})", "JSON parse error: 'Invalid escape character in string.' (offset: 6)"},
+        {R"({"v":"\u00G0"})",
+         "JSON parse error: 'Incorrect hex digit after \\u escape in string.' (offset: 6)"},
+        {R"({"v":"\uD800x"})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 6)"},
+        {"{\"v\":\"\x01\"}", "JSON parse error: 'Invalid encoding in string.' (offset: 6)"},
+        {"{\"v\":\"a\x1f\"}", "JSON parse error: 'Invalid encoding in string.' (offset: 7)"},
+    };
+    for (const ParseCase& c : cases) {
+        One<std::uint32_t> read;
+        EXPECT_EQ(errorText([&] { json_dto::from_json(c.text, read); }), c.expected) << c.text;
+        if (c.expected.empty()) {
+            EXPECT_EQ(read.v, 7u) << c.text;
+        }
+    }
+}
+
+struct WriteCase {
+    std::string written;
+    std::string expected;
+};
+
+TEST(DocumentTest, WritesCompactTextInTheWritersDefaultForm) {
+    const std::vector<WriteCase> cases = {
+        {json_dto::to_json(One<double>{1.0}), R"({"v":1.0})"},
+        {json_dto::to_json(One<double>{0.0}), R"({"v":0.0})"},
+        {json_dto::to_json(One<double>{-2.0}), R"({"v":-2.0})"},
+        {json_dto::to_json(One<double>{0.1}), R"({"v":0.1})"},
+        {json_dto::to_json(One<double>{1.0 / 3.0}), R"({"v":0.3333333333333333})"},
+        {json_dto::to_json(One<std::uint32_t>{4294967295u}), R"({"v":4294967295})"},
+        {json_dto::to_json(One<std::uint32_t>{2684354568u}), R"({"v":2684354568})"},
+        {json_dto::to_json(One<std::uint16_t>{65535}), R"({"v":65535})"},
+        {json_dto::to_json(One<std::uint8_t>{255}), R"({"v":255})"},
+        {json_dto::to_json(One<std::int32_t>{-1}), R"({"v":-1})"},
+        {json_dto::to_json(One<std::int32_t>{std::numeric_limits<std::int32_t>::min()}),
+         R"({"v":-2147483648})"},
+        {json_dto::to_json(One<bool>{true}), R"({"v":true})"},
+        {json_dto::to_json(One<std::vector<std::uint32_t>>{{1, 4294967295u}}), R"({"v":[1,4294967295]})"},
+        {json_dto::to_json(One<std::vector<std::uint32_t>>{}), R"({"v":[]})"},
+        {json_dto::to_json(One<One<bool>>{}), R"({"v":{"v":false}})"},
+        // Only the quotation mark, the backslash and control characters are escaped.
+        {json_dto::to_json(One<std::string>{"\"\\/\b\f\n\r\t\x01\x1f\x7f \xC3\xA9"}),
+         "{\"v\":\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001F\x7f \xC3\xA9\"}"},
+        {json_dto::to_json(One<std::string>{std::string("a\0b", 3)}), R"({"v":"a\u0000b"})"},
+    };
+    for (const WriteCase& c : cases) {
+        EXPECT_EQ(c.written, c.expected);
+    }
+}
+
+TEST(DocumentTest, ANumberThatIsNotFiniteFailsTheWholeWriter) {
+    for (const double notFinite : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(errorText([&] { json_dto::to_json(One<double>{notFinite}); }),
+                  "to_json: output_doc.Accept(writer) returns false");
+    }
+}
+
+TEST(DocumentTest, ReadsTheRootAsAList) {
+    EXPECT_EQ(json_dto::from_json<std::vector<std::uint32_t>>("[3,4]"), (std::vector<std::uint32_t>{3, 4}));
+}
+
+}  // namespace
