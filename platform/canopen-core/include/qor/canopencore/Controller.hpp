@@ -1,0 +1,27 @@
+#pragma once
+
+#include <mutex>
+
+#include "qor/canopencore/IService.hpp"
+
+namespace qor::canopencore {
+
+class Controller : public IService {
+public:
+    // The text names no setting of the simulated stack; master is the core node's role, which the
+    // single simulated drive does not depend on.
+    int init(const std::string& text, const bool& master) override;
+    int process() override;
+
+    void attachDrive(std::shared_ptr<SimulatedDrive> drive) override;
+    int accessDrive(std::uint8_t nodeId, const std::function<int(SimulatedDrive&)>& access) override;
+    void injectFailures(const InjectedFailures& failures) override;
+
+private:
+    std::mutex m_mutex;
+    bool m_initialised = false;
+    std::shared_ptr<SimulatedDrive> m_drive;
+    InjectedFailures m_failures;
+};
+
+}  // namespace qor::canopencore

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "qor/gxlcore/ObjectAddress.hpp"
+#include "qor/tools/EDSParser.hpp"
+
+namespace qor::canopencore {
+
+// One sub-object of the drive: its description in the EDS and its current value.
+struct DictionaryEntry {
+    const tools::EDSObject* object = nullptr;
+    tools::EDSValue value;
+    tools::EDSValue defaultValue;
+    std::optional<tools::EDSValue> lowLimit;
+    std::optional<tools::EDSValue> highLimit;
+};
+
+// The drive's object dictionary, keyed by address with a cleared length byte.
+class ObjectDictionary {
+public:
+    // Takes every sub-object of the model with its default; 5 when a default or a limit is no value
+    // of its type.
+    int build(std::shared_ptr<const tools::EDSParser> model, std::uint8_t nodeId);
+
+    DictionaryEntry* find(gxlcore::ObjectAddress address);
+    const DictionaryEntry* find(gxlcore::ObjectAddress address) const;
+
+    std::map<gxlcore::ObjectAddress, DictionaryEntry>& entries() { return m_entries; }
+    const std::map<gxlcore::ObjectAddress, DictionaryEntry>& entries() const { return m_entries; }
+
+    // Puts the defaults back into the objects of indexes first to last.
+    void resetToDefaults(std::uint16_t first, std::uint16_t last);
+
+    std::uint8_t nodeId() const { return m_nodeId; }
+
+    static bool withinLimits(const DictionaryEntry& entry, const tools::EDSValue& value);
+    static gxlcore::ObjectAddress addressOf(std::uint16_t index, std::uint8_t subIndex) {
+        return (static_cast<gxlcore::ObjectAddress>(index) << 16) |
+               (static_cast<gxlcore::ObjectAddress>(subIndex) << 8);
+    }
+
+private:
+    std::shared_ptr<const tools::EDSParser> m_model;
+    std::uint8_t m_nodeId = 0;
+    std::map<gxlcore::ObjectAddress, DictionaryEntry> m_entries;
+};
+
+}  // namespace qor::canopencore

@@ -1,0 +1,83 @@
+#include "qor/canopencore/ObjectDictionary.hpp"
+
+#include "qor/gxlcore/Status.hpp"
+
+namespace qor::canopencore {
+
+namespace {
+
+bool decodeLimit(const tools::EDSObject& object, const std::optional<std::string>& text, std::uint8_t nodeId,
+                 std::optional<tools::EDSValue>& limit) {
+    if (!text || text->empty()) {
+        return true;
+    }
+    tools::EDSValue value;
+    if (!tools::decodeEDSValue(object.dataType, *text, nodeId, value)) {
+        return false;
+    }
+    limit = value;
+    return true;
+}
+
+bool addEntry(const tools::EDSObject& object, std::uint8_t nodeId,
+              std::map<gxlcore::ObjectAddress, DictionaryEntry>& entries) {
+    DictionaryEntry entry;
+    entry.object = &object;
+    if (!tools::decodeEDSValue(object.dataType, object.defaultValue, nodeId, entry.defaultValue) ||
+        !decodeLimit(object, object.lowLimit, nodeId, entry.lowLimit) ||
+        !decodeLimit(object, object.highLimit, nodeId, entry.highLimit)) {
+        return false;
+    }
+    entry.value = entry.defaultValue;
+    entries[ObjectDictionary::addressOf(object.index, object.subIndex)] = entry;
+    return true;
+}
+
+}  // namespace
+
+int ObjectDictionary::build(std::shared_ptr<const tools::EDSParser> model, std::uint8_t nodeId) {
+    std::map<gxlcore::ObjectAddress, DictionaryEntry> entries;
+    for (const auto& object : model->getObjects()) {
+        if (object.objectType != tools::EDS_OBJECT_ARRAY && object.objectType != tools::EDS_OBJECT_RECORD) {
+            if (!addEntry(object, nodeId, entries)) {
+                return gxlcore::STATUS_FILE_ERROR;
+            }
+            continue;
+        }
+        for (const auto& sub : object.subObjects) {
+            if (!addEntry(sub, nodeId, entries)) {
+                return gxlcore::STATUS_FILE_ERROR;
+            }
+        }
+    }
+    m_model = std::move(model);
+    m_nodeId = nodeId;
+    m_entries = std::move(entries);
+    return gxlcore::STATUS_OK;
+}
+
+DictionaryEntry* ObjectDictionary::find(gxlcore::ObjectAddress address) {
+    const auto found = m_entries.find(address & 0xFFFFFF00u);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+const DictionaryEntry* ObjectDictionary::find(gxlcore::ObjectAddress address) const {
+    const auto found = m_entries.find(address & 0xFFFFFF00u);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+void ObjectDictionary::resetToDefaults(std::uint16_t first, std::uint16_t last) {
+    for (auto& [address, entry] : m_entries) {
+        const auto index = static_cast<std::uint16_t>(address >> 16);
+        if (index >= first && index <= last) {
+            entry.value = entry.defaultValue;
+        }
+    }
+}
+
+bool ObjectDictionary::withinLimits(const DictionaryEntry& entry, const tools::EDSValue& value) {
+    // Limits share the value's alternative, so the variant order is the numeric one.
+    return !(entry.lowLimit && value < *entry.lowLimit) && !(entry.highLimit && *entry.highLimit < value);
+}
+
+}  // namespace qor::canopencore
