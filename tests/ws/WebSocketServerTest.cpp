@@ -1,0 +1,483 @@
+#include "ws/WebSocketServer.hpp"
+
+#include "support/WsClient.hpp"
+#include "ws/CloseStatus.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ws {
+namespace {
+
+using qor::config_server::test::WsClient;
+using Type = WsClient::Message::Type;
+using namespace std::chrono_literals;
+
+// Upper bound of every wait on the server's threads, so a fault fails the test instead of hanging it.
+constexpr auto kPatience = 10s;
+
+struct Seen {
+    std::string id;
+    std::string remoteIp;
+    WebSocketMessage message;
+};
+
+// A server on a free loopback port whose callback records every message and answers text and binary
+// messages through `answer` (an echo unless a test replaces it).
+class WebSocketServerTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (m_server) {
+            m_server->stop();
+        }
+    }
+
+    void startServer(int handshakeTimeoutSecs = WebSocketServer::kDefaultHandShakeTimeoutSecs) {
+        m_server = std::make_unique<WebSocketServer>(
+            0, "127.0.0.1", WebSocketServer::kDefaultTcpBacklog, WebSocketServer::kDefaultMaxConnections,
+            handshakeTimeoutSecs, WebSocketServer::kDefaultAddressFamily,
+            WebSocketServer::kPingIntervalSeconds);
+        m_server->setOnClientMessageCallback([this](std::shared_ptr<ConnectionState> state, WebSocket& socket,
+                                                    const WebSocketMessage& message) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_seen.push_back({state->getId(), state->getRemoteIp(), message});
+                if (message.type == WebSocketMessageType::Open) {
+                    m_sockets.push_back(&socket);
+                }
+            }
+            m_changed.notify_all();
+            if (message.type == WebSocketMessageType::Message) {
+                answer(socket, message);
+            }
+            if (message.type == WebSocketMessageType::Close) {
+                // Dropped: the connection is closed.
+                socket.send("too late", false);
+            }
+        });
+        m_server->disablePerMessageDeflate();
+        const auto [listening, reason] = m_server->listen();
+        ASSERT_TRUE(listening) << reason;
+        m_server->start();
+    }
+
+    bool connect(WsClient& client, const std::string& path = "/", const WsClient::Headers& headers = {}) {
+        return client.connect("127.0.0.1", m_server->getPort(), path, headers);
+    }
+
+    std::vector<Seen> seen(WebSocketMessageType type) {
+        std::lock_guard lock(m_mutex);
+        std::vector<Seen> result;
+        std::copy_if(m_seen.begin(), m_seen.end(), std::back_inserter(result),
+                     [type](const Seen& s) { return s.message.type == type; });
+        return result;
+    }
+
+    // Waits until the callback has seen `count` messages of the type.
+    std::vector<Seen> waitFor(WebSocketMessageType type, std::size_t count = 1) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, kPatience, [&] {
+            return static_cast<std::size_t>(
+                       std::count_if(m_seen.begin(), m_seen.end(),
+                                     [type](const Seen& s) { return s.message.type == type; })) >= count;
+        });
+        lock.unlock();
+        return seen(type);
+    }
+
+    std::function<void(WebSocket&, const WebSocketMessage&)> answer =
+        [](WebSocket& socket, const WebSocketMessage& message) { socket.send(message.str, message.binary); };
+    std::unique_ptr<WebSocketServer> m_server;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Seen> m_seen;
+    std::vector<WebSocket*> m_sockets;
+};
+
+TEST_F(WebSocketServerTest, OpenCarriesTargetHeadersAddressAndCountingIds) {
+    startServer();
+    WsClient first;
+    ASSERT_TRUE(connect(first, "/any/path?x=1", {{"X-b", "2"}, {"x-A", "1"}}));
+    ASSERT_EQ(waitFor(WebSocketMessageType::Open).size(), 1u);
+    WsClient second;
+    ASSERT_TRUE(connect(second));
+    const auto opens = waitFor(WebSocketMessageType::Open, 2);
+    ASSERT_EQ(opens.size(), 2u);
+
+    EXPECT_EQ(opens[0].id, "0");
+    EXPECT_EQ(opens[1].id, "1");
+    EXPECT_EQ(opens[0].remoteIp, "127.0.0.1");
+    const auto& info = opens[0].message.openInfo;
+    EXPECT_EQ(info.uri, "/any/path?x=1");
+    std::vector<std::string> names;
+    for (const auto& [name, value] : info.headers) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Connection", "Host", "Sec-WebSocket-Key",
+                                               "Sec-WebSocket-Version", "Upgrade", "x-A", "X-b"}));
+    EXPECT_EQ(info.headers.at("upgrade"), "websocket");
+    EXPECT_EQ(opens[1].message.openInfo.uri, "/");
+}
+
+TEST_F(WebSocketServerTest, ClientCloseIsAnsweredAndReportedWithItsStatus) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    client.close(4000, "bye");
+    const auto closes = waitFor(WebSocketMessageType::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].id, "0");
+    EXPECT_EQ(closes[0].message.closeCode, 4000);
+    EXPECT_EQ(closes[0].message.closeReason, "bye");
+    EXPECT_TRUE(seen(WebSocketMessageType::Error).empty());
+}
+
+TEST_F(WebSocketServerTest, DroppedLinkIsReportedAsErrorThenAbnormalClose) {
+    startServer();
+    {
+        WsClient client;
+        ASSERT_TRUE(connect(client));
+    }
+    const auto closes = waitFor(WebSocketMessageType::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].message.closeCode, kAbnormalClosureCode);
+    ASSERT_EQ(seen(WebSocketMessageType::Error).size(), 1u);
+}
+
+TEST_F(WebSocketServerTest, TextAndBinaryMessagesReachTheCallbackAndItsAnswersTheClient) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    client.sendText("h\xc3\xa9llo");
+    client.sendBinary(std::string("\x00\xff\xfe", 3));
+
+    auto text = client.receive();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->type, Type::Text);
+    EXPECT_EQ(text->data, "h\xc3\xa9llo");
+    auto binary = client.receive();
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->type, Type::Binary);
+    EXPECT_EQ(binary->data, std::string("\x00\xff\xfe", 3));
+
+    const auto messages = seen(WebSocketMessageType::Message);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_FALSE(messages[0].message.binary);
+    EXPECT_TRUE(messages[1].message.binary);
+}
+
+TEST_F(WebSocketServerTest, PingIsAnsweredWithPongAndShownToTheCallback) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    client.ping("beat");
+    const auto pong = client.receive();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->type, Type::Pong);
+    EXPECT_EQ(pong->data, "beat");
+    const auto pings = waitFor(WebSocketMessageType::Ping);
+    ASSERT_EQ(pings.size(), 1u);
+    EXPECT_EQ(pings[0].message.str, "beat");
+}
+
+TEST_F(WebSocketServerTest, PerMessageDeflateIsNotAccepted) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(
+        connect(client, "/", {{"Sec-WebSocket-Extensions", "permessage-deflate; client_max_window_bits"}}));
+    EXPECT_EQ(client.responseHeader("Sec-WebSocket-Extensions"), "");
+    client.sendText(std::string(1000, 'a'));
+    const auto echo = client.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->data, std::string(1000, 'a'));
+}
+
+TEST_F(WebSocketServerTest, FragmentedMessageIsDeliveredOnceAndWhole) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    // The split falls inside a two-byte character, and a ping comes between the fragments.
+    client.sendFrame(WsClient::Text, false, "Hel\xc3");
+    client.ping("mid");
+    client.sendFrame(WsClient::Continuation, false, "\xa9lo");
+    client.sendFrame(WsClient::Continuation, true, " world");
+
+    const auto pong = client.receive();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->type, Type::Pong);
+    const auto echo = client.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->data, "Hel\xc3\xa9lo world");
+
+    const auto messages = seen(WebSocketMessageType::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message.str, "Hel\xc3\xa9lo world");
+    const auto fragments = seen(WebSocketMessageType::Fragment);
+    ASSERT_EQ(fragments.size(), 2u);
+    EXPECT_EQ(fragments[0].message.str, "Hel\xc3");
+}
+
+TEST_F(WebSocketServerTest, ReceivedTextThatIsNotUtf8ClosesWith1007AndIsNotPassedOn) {
+    startServer();
+    struct Case {
+        std::vector<std::pair<WsClient::Opcode, std::string>> frames;  // the last one ends the message
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{{WsClient::Text, "\xc3\x28"}}, "one frame"},
+        {{{WsClient::Text, "fine "}, {WsClient::Continuation, "\xff"}}, "bad byte in the last fragment"},
+        {{{WsClient::Text, "cut \xe2\x82"}}, "message ends inside a character"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        WsClient client;
+        ASSERT_TRUE(connect(client)) << cases[i].what;
+        for (std::size_t f = 0; f < cases[i].frames.size(); ++f) {
+            client.sendFrame(cases[i].frames[f].first, f + 1 == cases[i].frames.size(),
+                             cases[i].frames[f].second);
+        }
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << cases[i].what;
+        EXPECT_EQ(close->type, Type::Close) << cases[i].what;
+        EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+        EXPECT_EQ(close->data, "Invalid frame payload data") << cases[i].what;
+        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
+        ASSERT_EQ(closes.size(), i + 1);
+        EXPECT_EQ(closes[i].message.closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+        EXPECT_EQ(closes[i].message.closeReason, "Invalid frame payload data") << cases[i].what;
+    }
+    EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+}
+
+TEST_F(WebSocketServerTest, SentTextThatIsNotUtf8ClosesWith1007InsteadOfBeingSent) {
+    answer = [](WebSocket& socket, const WebSocketMessage&) { socket.send("bad \xff answer", false); };
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    client.sendText("ask");
+    const auto close = client.receive();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->type, Type::Close);
+    EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode);
+    EXPECT_EQ(close->data, "Invalid frame payload data");
+    const auto closes = waitFor(WebSocketMessageType::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].message.closeCode, kInvalidFramePayloadDataCode);
+}
+
+TEST_F(WebSocketServerTest, AnswersOf32768BytesOrMoreGoOutInSeveralFrames) {
+    answer = [](WebSocket& socket, const WebSocketMessage& message) {
+        socket.send(std::string(std::stoul(message.str), 'x'), false);
+    };
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    const std::vector<std::pair<std::size_t, int>> sizesAndFrames = {{0, 1},     {32767, 1}, {32768, 2},
+                                                                     {65534, 2}, {65535, 3}, {100000, 4}};
+    for (const auto& [size, frames] : sizesAndFrames) {
+        client.sendText(std::to_string(size));
+        const auto message = client.receive();
+        ASSERT_TRUE(message) << size;
+        EXPECT_EQ(message->data, std::string(size, 'x')) << size;
+        EXPECT_EQ(message->frames, frames) << size;
+    }
+}
+
+TEST_F(WebSocketServerTest, SeveralThreadsMaySendOnOneSocket) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    ASSERT_EQ(waitFor(WebSocketMessageType::Open).size(), 1u);
+    WebSocket* socket = [this] {
+        std::lock_guard lock(m_mutex);
+        return m_sockets.front();
+    }();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 20;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        // Big enough to take several frames, so interleaved frames would garble the messages.
+        senders.emplace_back([socket, t] {
+            for (int i = 0; i < kEach; ++i) {
+                socket->send(std::string(40000, static_cast<char>('a' + t)), false);
+            }
+        });
+    }
+    for (int i = 0; i < kThreads * kEach; ++i) {
+        const auto message = client.receive();
+        ASSERT_TRUE(message);
+        ASSERT_EQ(message->data.size(), 40000u);
+        EXPECT_EQ(std::count(message->data.begin(), message->data.end(), message->data[0]), 40000);
+    }
+    for (auto& sender : senders) {
+        sender.join();
+    }
+}
+
+TEST_F(WebSocketServerTest, ProtocolViolationsCloseWith1002) {
+    startServer();
+    struct Case {
+        std::vector<std::pair<WsClient::Opcode, bool>> frames;  // opcode and fin
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{{WsClient::Continuation, true}}, "continuation without a message"},
+        {{{WsClient::Text, false}, {WsClient::Binary, true}}, "new message inside a fragmented one"},
+        {{{WsClient::Ping, false}}, "fragmented ping"},
+        {{{static_cast<WsClient::Opcode>(0x3), true}}, "unknown opcode"},
+    };
+    for (const auto& c : cases) {
+        WsClient client;
+        ASSERT_TRUE(connect(client)) << c.what;
+        for (const auto& [opcode, fin] : c.frames) {
+            client.sendFrame(opcode, fin, "x");
+        }
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << c.what;
+        EXPECT_EQ(close->closeCode, kProtocolErrorCode) << c.what;
+    }
+    EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+}
+
+TEST_F(WebSocketServerTest, RefusesTheClientBeyondTheMostConnectionsWhileTheOthersWork) {
+    startServer();
+    std::vector<std::unique_ptr<WsClient>> clients;
+    for (std::size_t i = 0; i < WebSocketServer::kDefaultMaxConnections; ++i) {
+        clients.push_back(std::make_unique<WsClient>());
+        ASSERT_TRUE(connect(*clients.back())) << i;
+    }
+    testing::internal::CaptureStderr();
+    WsClient extra;
+    const bool extraConnected = connect(extra);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(extraConnected);
+    EXPECT_NE(errors.find("refused 127.0.0.1"), std::string::npos) << errors;
+
+    for (auto& client : clients) {
+        client->sendText("still here");
+        const auto echo = client->receive();
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(echo->data, "still here");
+    }
+    EXPECT_EQ(seen(WebSocketMessageType::Open).size(), WebSocketServer::kDefaultMaxConnections);
+}
+
+TEST_F(WebSocketServerTest, ClientWithoutHandshakeIsDroppedAfterTheTimeoutButAnOpenOneStays) {
+    startServer(1);
+    WsClient open;
+    ASSERT_TRUE(connect(open));
+
+    struct Case {
+        std::string sent;
+        const char* what;
+    };
+    const std::vector<Case> cases = {{"", "sends nothing"},
+                                     {"GET / HTTP/1.1\r\nHost: x\r\n", "half a request"}};
+    for (const auto& c : cases) {
+        boost::asio::io_context context;
+        boost::asio::ip::tcp::socket silent(context);
+        silent.connect({boost::asio::ip::make_address_v4("127.0.0.1"),
+                        static_cast<unsigned short>(m_server->getPort())});
+        boost::asio::write(silent, boost::asio::buffer(c.sent));
+        // The server ends the connection: the read finds the end of the stream, bounded by kPatience.
+        char byte = 0;
+        boost::system::error_code ec;
+        bool done = false;
+        silent.async_read_some(boost::asio::buffer(&byte, 1),
+                               [&](const boost::system::error_code& e, std::size_t) {
+                                   ec = e;
+                                   done = true;
+                               });
+        context.run_for(kPatience);
+        EXPECT_TRUE(done) << c.what;
+        EXPECT_EQ(ec, boost::asio::error::eof) << c.what;
+    }
+
+    open.sendText("after the time-out");
+    const auto echo = open.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->data, "after the time-out");
+    EXPECT_EQ(seen(WebSocketMessageType::Open).size(), 1u);
+}
+
+TEST_F(WebSocketServerTest, StopClosesEveryClientWithNormalClosure) {
+    startServer();
+    std::vector<std::unique_ptr<WsClient>> clients(3);
+    for (auto& client : clients) {
+        client = std::make_unique<WsClient>();
+        ASSERT_TRUE(connect(*client));
+    }
+    ASSERT_EQ(waitFor(WebSocketMessageType::Open, clients.size()).size(), clients.size());
+
+    std::thread stopper([this] { m_server->stop(); });
+    for (auto& client : clients) {
+        const auto close = client->receive();
+        ASSERT_TRUE(close);
+        EXPECT_EQ(close->type, Type::Close);
+        EXPECT_EQ(close->closeCode, kNormalClosureCode);
+        EXPECT_EQ(close->data, "Normal closure");
+    }
+    stopper.join();
+    m_server->wait();
+
+    const auto closes = seen(WebSocketMessageType::Close);
+    ASSERT_EQ(closes.size(), clients.size());
+    for (const auto& close : closes) {
+        EXPECT_EQ(close.message.closeCode, kNormalClosureCode);
+        EXPECT_EQ(close.message.closeReason, "Normal closure");
+    }
+    WsClient late;
+    EXPECT_FALSE(connect(late));
+}
+
+TEST_F(WebSocketServerTest, StopCutsOffAClientThatNeverAnswersTheClose) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    ASSERT_EQ(waitFor(WebSocketMessageType::Open).size(), 1u);
+    m_server->stop();
+    const auto closes = seen(WebSocketMessageType::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].message.closeCode, kNormalClosureCode);
+}
+
+TEST(WebSocketServerListenTest, FailureNamesTheStepTheAddressAndTheSystemError) {
+    WebSocketServer holder(0, "127.0.0.1", 5, 128, 3, AF_INET, -1);
+    ASSERT_TRUE(holder.listen().first);
+    const int usedPort = holder.getPort();
+
+    struct Case {
+        std::string host;
+        int port;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1", usedPort,
+         "SocketServer::listen() error calling bind on 127.0.0.1:" + std::to_string(usedPort) +
+             " : Address already in use"},
+        {"localhost", 9054,
+         "SocketServer::listen() error calling inet_pton on localhost:9054 : Invalid argument"},
+    };
+    for (const auto& c : cases) {
+        WebSocketServer server(c.port, c.host, 5, 128, 3, AF_INET, -1);
+        const auto [listening, reason] = server.listen();
+        EXPECT_FALSE(listening) << c.host;
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(server.getHost(), c.host);
+    }
+}
+
+}  // namespace
+}  // namespace ws
