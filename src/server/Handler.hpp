@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "json/Json.hpp"
+#include "json/Document.hpp"
 #include "msg/Events.hpp"
 #include "msg/MessageHeader.hpp"
 #include "qor/gxlcore/IService.hpp"

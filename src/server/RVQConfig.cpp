@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "json/Document.hpp"
+
 namespace qor::config_server {
 
 using msg::config_server::RVQProduct;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "json/Json.hpp"
+#include "json/Members.hpp"
 #include "msg/RVQProduct.hpp"
 
 namespace qor::config_server {
