@@ -50,7 +50,8 @@ public:
     std::pair<bool, std::string> listen();
     // Starts accepting on the server's own threads and returns at once.
     void start();
-    // Stops accepting, closes every client with 1000 "Normal closure" and joins every thread.
+    // Stops accepting, closes every client with 1000 "Normal closure" and joins every thread; so it must
+    // not be called from the callback.
     void stop();
     // Returns once the server has been stopped.
     void wait();

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,28 @@ using namespace std::chrono_literals;
 
 // Upper bound of every wait on the server's threads, so a fault fails the test instead of hanging it.
 constexpr auto kPatience = 10s;
+
+// Sends raw bytes on a new TCP connection and returns all the server answers until it ends the
+// connection; nullopt if it keeps the connection open.
+std::optional<std::string> exchangeRaw(int port, const std::string& sent) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)});
+    boost::asio::write(socket, boost::asio::buffer(sent));
+    std::string answer;
+    boost::system::error_code ec;
+    bool done = false;
+    boost::asio::async_read(socket, boost::asio::dynamic_buffer(answer),
+                            [&](const boost::system::error_code& e, std::size_t) {
+                                ec = e;
+                                done = true;
+                            });
+    context.run_for(kPatience);
+    if (!done || (ec != boost::asio::error::eof && ec != boost::asio::error::connection_reset)) {
+        return std::nullopt;
+    }
+    return answer;
+}
 
 struct Seen {
     std::string id;
@@ -374,35 +397,29 @@ TEST_F(WebSocketServerTest, RefusesTheClientBeyondTheMostConnectionsWhileTheOthe
     EXPECT_EQ(seen(WebSocketMessageType::Open).size(), WebSocketServer::kDefaultMaxConnections);
 }
 
-TEST_F(WebSocketServerTest, ClientWithoutHandshakeIsDroppedAfterTheTimeoutButAnOpenOneStays) {
+TEST_F(WebSocketServerTest, FailedHandshakesNeverReachTheCallbackAndAnOpenClientOutlivesTheTimeout) {
     startServer(1);
     WsClient open;
     ASSERT_TRUE(connect(open));
 
+    const std::string upgrade =
+        "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
     struct Case {
         std::string sent;
+        std::string answerStart;  // what the server sends before it ends the connection
         const char* what;
     };
-    const std::vector<Case> cases = {{"", "sends nothing"},
-                                     {"GET / HTTP/1.1\r\nHost: x\r\n", "half a request"}};
+    const std::vector<Case> cases = {
+        {"", "", "sends nothing"},
+        {"GET / HTTP/1.1\r\nHost: x\r\n", "", "half a request"},
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400", "no upgrade"},
+        {upgrade + "Sec-WebSocket-Version: 8\r\n\r\n", "HTTP/1.1 426", "unsupported version"},
+    };
     for (const auto& c : cases) {
-        boost::asio::io_context context;
-        boost::asio::ip::tcp::socket silent(context);
-        silent.connect({boost::asio::ip::make_address_v4("127.0.0.1"),
-                        static_cast<unsigned short>(m_server->getPort())});
-        boost::asio::write(silent, boost::asio::buffer(c.sent));
-        // The server ends the connection: the read finds the end of the stream, bounded by kPatience.
-        char byte = 0;
-        boost::system::error_code ec;
-        bool done = false;
-        silent.async_read_some(boost::asio::buffer(&byte, 1),
-                               [&](const boost::system::error_code& e, std::size_t) {
-                                   ec = e;
-                                   done = true;
-                               });
-        context.run_for(kPatience);
-        EXPECT_TRUE(done) << c.what;
-        EXPECT_EQ(ec, boost::asio::error::eof) << c.what;
+        const auto answer = exchangeRaw(m_server->getPort(), c.sent);
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_EQ(answer->substr(0, c.answerStart.size()), c.answerStart) << c.what;
     }
 
     open.sendText("after the time-out");
