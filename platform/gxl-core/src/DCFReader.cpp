@@ -1,0 +1,70 @@
+#include <utility>
+#include <vector>
+
+#include "qor/gxlcore/DCFFile.hpp"
+#include "qor/gxlcore/Status.hpp"
+
+namespace qor::gxlcore {
+
+namespace {
+
+using Write = std::pair<ObjectAddress, tools::EDSValue>;
+
+int check(const tools::EDSObject& object, std::uint8_t nodeId, const canopencore::SimulatedDrive& drive,
+          std::vector<Write>& writes) {
+    if (!object.parameterValue) {
+        return STATUS_OK;
+    }
+    const ObjectAddress address = canopencore::ObjectDictionary::addressOf(object.index, object.subIndex);
+    const canopencore::DictionaryEntry* entry = drive.dictionary().find(address);
+    if (entry == nullptr) {
+        return STATUS_NO_SUCH_OBJECT;
+    }
+    if (entry->object->dataType != object.dataType) {
+        return STATUS_TYPE_MISMATCH;
+    }
+    tools::EDSValue value;
+    if (!tools::decodeEDSValue(object.dataType, *object.parameterValue, nodeId, value)) {
+        return STATUS_OUT_OF_LIMITS;
+    }
+    // A DCF repeats the values of read-only objects; only a change is a write.
+    if (value == entry->value) {
+        return STATUS_OK;
+    }
+    if (const int status = drive.checkWrite(address, value); status != STATUS_OK) {
+        return status;
+    }
+    writes.emplace_back(address, value);
+    return STATUS_OK;
+}
+
+}  // namespace
+
+int readDCF(const std::string& path, canopencore::SimulatedDrive& drive) {
+    tools::EDSParser dcf;
+    if (const int status = dcf.load(path); status != STATUS_OK) {
+        return status;
+    }
+    const auto& commissioning = dcf.getCommissioning();
+    const std::uint8_t nodeId =
+        commissioning && commissioning->nodeId ? *commissioning->nodeId : drive.nodeId();
+    std::vector<Write> writes;
+    for (const auto& object : dcf.getObjects()) {
+        if (const int status = check(object, nodeId, drive, writes); status != STATUS_OK) {
+            return status;
+        }
+        for (const auto& sub : object.subObjects) {
+            if (const int status = check(sub, nodeId, drive, writes); status != STATUS_OK) {
+                return status;
+            }
+        }
+    }
+    for (const auto& [address, value] : writes) {
+        if (const int status = drive.write(address, value); status != STATUS_OK) {
+            return status;
+        }
+    }
+    return STATUS_OK;
+}
+
+}  // namespace qor::gxlcore
