@@ -1,0 +1,57 @@
+#include "DriveFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "qor/gxlcore/Status.hpp"
+
+namespace qor::gxlcore::test {
+
+std::string writeFile(const std::string& directory, const std::string& name, const std::string& text) {
+    const std::string path = directory + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+DriveFixture::DriveFixture(const std::string& simulation, const std::string& eds) {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/rvq_drive_XXXXXX";
+    directory = mkdtemp(pattern.data());
+    config->configFilePath =
+        writeFile(directory, "drive_config.ini", "[default]\nnodeId=5\n\n[simulation]\n" + simulation);
+    config->canDevice = "vcan0";
+    config->CANOpenEDSFile = eds;
+}
+
+DriveFixture::~DriveFixture() {
+    std::filesystem::remove_all(directory);
+}
+
+int DriveFixture::start() {
+    EXPECT_EQ(canopen->init("", true), STATUS_OK);
+    dispatcher = std::make_shared<CANOpenDispatcher>(config, canopen);
+    if (const int status = dispatcher->init(); status != STATUS_OK) {
+        return status;
+    }
+    return controller.init(config, dispatcher);
+}
+
+void DriveFixture::stepUntilReady() {
+    bool connected = false;
+    bool ready = false;
+    for (int step = 0; step < 10 && !ready; ++step) {
+        ASSERT_EQ(canopen->process(), STATUS_OK);
+        ASSERT_EQ(controller.getConnectionStatus(connected, ready), STATUS_OK);
+    }
+    ASSERT_TRUE(connected && ready);
+}
+
+void DriveFixture::startReady() {
+    ASSERT_EQ(start(), STATUS_OK);
+    ASSERT_EQ(controller.connect(5), STATUS_OK);
+    stepUntilReady();
+}
+
+}  // namespace qor::gxlcore::test
