@@ -242,7 +242,6 @@ EDSTypeInfo edsTypeInfo(std::uint16_t dataType) {
         case 0x09:
             return {EDSValueKind::VisibleString, 0};
         case 0x0A:
-        case 0x0F:
             return {EDSValueKind::OctetString, 0};
         default:
             return {EDSValueKind::Unsupported, 0};

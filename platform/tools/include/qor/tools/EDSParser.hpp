@@ -96,8 +96,9 @@ EDSTypeInfo edsTypeInfo(std::uint16_t dataType);
 
 // Integers in decimal, 0x hex or octal with a leading 0, negative ones with '-', terms joined by '+'
 // with $NODEID in any case; signed types also take their two's complement in hex. REAL as decimal or
-// as a hex bit pattern; OCTET_STRING and DOMAIN as hex bytes; VISIBLE_STRING raw or quoted. An empty
-// text is zero or empty. False when the text is no value of the type.
+// as a hex bit pattern; OCTET_STRING as hex bytes; VISIBLE_STRING raw or quoted; other types (DOMAIN,
+// whose files hold anything from hex to file references) as written. An empty text is zero or empty.
+// False when the text is no value of the type.
 bool decodeEDSValue(std::uint16_t dataType, const std::string& text, std::uint8_t nodeId, EDSValue& value);
 
 // The text that decodeEDSValue reads back to the same value.
