@@ -1,0 +1,188 @@
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "e2e/Envelope.hpp"
+#include "e2e/ServiceFixture.hpp"
+#include "support/WsClient.hpp"
+
+namespace qor::config_server::test {
+namespace {
+
+using nlohmann::json;
+
+class EventServerTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        startReady();
+        ASSERT_TRUE(client.connect("127.0.0.1", port));
+    }
+
+    json receiveJson(WsClient& from) {
+        const auto message = from.receive();
+        if (!message || message->type != WsClient::Message::Type::Text) {
+            ADD_FAILURE() << "no text message";
+            return {};
+        }
+        return json::parse(message->data);
+    }
+    json receiveJson() { return receiveJson(client); }
+
+    // An event that no function serves: its failure feedback proves that the messages before it
+    // got no answer.
+    void expectNextAnswerIsTheProbe(WsClient& from) {
+        from.sendText(envelope({eventJson("probe", "probe-id")}));
+        EXPECT_EQ(receiveJson(from)["eventId"], "probe-id");
+    }
+    void expectNextAnswerIsTheProbe() { expectNextAnswerIsTheProbe(client); }
+
+    WsClient client;
+};
+
+TEST_F(EventServerTest, OpeningAndClosingPrintTheClientAndTheCount) {
+    WsClient second;
+    ASSERT_TRUE(second.connect("127.0.0.1", port, "/config/tool?x=1", {{"X-Tool", "rvq"}}));
+    ASSERT_TRUE(service.waitForLine("New client connected. Total clients: 2\n", 10s));
+    const std::string out = service.standardOutput();
+    EXPECT_NE(
+        out.find("Remote ip: 127.0.0.1\nNew client connected. Total clients: 1\nid: 0\nUri: /\nHeaders:\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(out.find("id: 1\nUri: /config/tool?x=1\nHeaders:\n"), std::string::npos);
+    EXPECT_NE(out.find("\tX-Tool: rvq\n"), std::string::npos);
+    second.close();
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 10s));
+    client.close();
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0\n", 10s));
+}
+
+TEST_F(EventServerTest, UnreadableEnvelopesAreReportedOnStandardErrorOnly) {
+    const std::string valid = envelope({eventJson("probe", "x")});
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "JSON parse error: 'The document is empty.' (offset: 0)"},
+        {"   ", "JSON parse error: 'The document is empty.' (offset: 3)"},
+        {R"({"a":1} {"b":2})",
+         "JSON parse error: 'The document root must not be followed by other values.' (offset: 8)"},
+        {"{}", R"(error reading field "headerId": mandatory field doesn't exist)"},
+        {"[]",
+         R"(error reading field "headerId": unable to extract field "headerId": parent json type must be object)"},
+        {R"({"headerId":1.0,"timestamp":"t","version":"v","events":[]})",
+         R"(error reading field "headerId": value is not std::uint32_t)"},
+        {R"({"headerId":-1,"timestamp":"t","version":"v","events":[]})",
+         R"(error reading field "headerId": value is not std::uint32_t)"},
+        {R"({"headerId":4294967296,"timestamp":"t","version":"v","events":[]})",
+         R"(error reading field "headerId": value is not std::uint32_t)"},
+        {R"({"headerId":"1","timestamp":"t","version":"v","events":[]})",
+         R"(error reading field "headerId": value is not std::uint32_t)"},
+        {R"({"headerId":1,"timestamp":"t","version":"v","events":[{"eventType":"probe","eventId":"1","eventParameters":null}]})",
+         R"(error reading field "events": error reading field "eventParameters": non nullable field is null)"},
+        {R"({"headerId":1,"timestamp":"t","version":"v","events":["probe"]})",
+         R"(error reading field "events": error reading field "eventType": unable to extract field "eventType": parent json type must be object)"},
+        {R"({"headerId":1,"timestamp":"t","version":"v","events":[{"eventType":"probe","eventId":"1","eventParameters":[{"key":"k"}]}]})",
+         R"(error reading field "events": error reading field "eventParameters": error reading field "value": mandatory field doesn't exist)"},
+    };
+    for (const auto& [text, error] : cases) {
+        client.sendText(text);
+        expectNextAnswerIsTheProbe();
+        EXPECT_NE(service.standardError().find(error + "\n"), std::string::npos) << text;
+    }
+}
+
+TEST_F(EventServerTest, EnvelopeFormsThatAreRead) {
+    client.sendText("\xEF\xBB\xBF" + envelope({eventJson("probe", "bom")}));
+    EXPECT_EQ(receiveJson()["eventId"], "bom");
+
+    client.sendText(R"({"extra":[1],"headerId":4294967295,"timestamp":"t","version":"v","events":[)"
+                    R"({"eventType":"probe","eventId":"ab\u0000cd","more":true,"eventParameters":[]}]})");
+    const auto answer = receiveJson();
+    EXPECT_EQ(answer["eventId"], "ab");
+    EXPECT_EQ(answer["eventType"], "probe");
+
+    client.sendText(envelope({}));
+    expectNextAnswerIsTheProbe();
+}
+
+TEST_F(EventServerTest, AFailedEventEndsItsEnvelope) {
+    client.sendText(envelope({eventJson("first", "1"), eventJson("devices.getConfiguration", "2"),
+                              eventJson("never.handled", "3")}));
+    const auto first = receiveJson();
+    EXPECT_EQ(first["message"], "Unknown event type : first");
+    EXPECT_EQ(first["progress"], 0.0);
+    EXPECT_EQ(first["error"], 1);
+    expectNextAnswerIsTheProbe();
+    EXPECT_EQ(service.standardOutput().find("Event type : devices.getConfiguration"), std::string::npos);
+    EXPECT_NE(service.standardError().find("Unknown event type : first\n"), std::string::npos);
+}
+
+TEST_F(EventServerTest, HeaderIdsStartAtZeroAndRise) {
+    client.sendText(envelope({eventJson("a", "1")}));
+    EXPECT_EQ(receiveJson()["headerId"], 0);
+    client.sendText(envelope({eventJson("b", "2")}));
+    EXPECT_EQ(receiveJson()["headerId"], 1);
+}
+
+TEST_F(EventServerTest, BinaryMessagesAreIgnoredAndPingsAnswered) {
+    client.sendBinary(envelope({eventJson("binary", "b")}));
+    client.ping("are you there");
+    const auto pong = client.receive();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->type, WsClient::Message::Type::Pong);
+    EXPECT_EQ(pong->data, "are you there");
+    expectNextAnswerIsTheProbe();
+    EXPECT_EQ(service.standardOutput().find("Event type : binary"), std::string::npos);
+}
+
+TEST_F(EventServerTest, InvalidUtf8ClosesTheConnectionWith1007) {
+    client.sendText(envelope({eventJson("bad\xC3\x28", "1")}));
+    const auto close = client.receive();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->type, WsClient::Message::Type::Close);
+    EXPECT_EQ(close->closeCode, 1007);
+    EXPECT_EQ(close->data, "Invalid frame payload data");
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0", 10s));
+}
+
+TEST_F(EventServerTest, The129thClientIsRefusedWhileTheOthersKeepWorking) {
+    std::vector<std::unique_ptr<WsClient>> others;
+    for (int i = 1; i < 128; ++i) {
+        others.push_back(std::make_unique<WsClient>());
+        ASSERT_TRUE(others.back()->connect("127.0.0.1", port)) << i;
+    }
+    ASSERT_TRUE(service.waitForLine("Total clients: 128\n", 30s));
+    WsClient refused;
+    EXPECT_FALSE(refused.connect("127.0.0.1", port, "/", {}, 3s));
+    expectNextAnswerIsTheProbe();
+    expectNextAnswerIsTheProbe(*others.back());
+}
+
+TEST_F(EventServerTest, EventsOfTwoClientsAreHandledOneAtATime) {
+    WsClient second;
+    ASSERT_TRUE(second.connect("127.0.0.1", port));
+    std::vector<std::string> events;
+    for (int i = 0; i < 20; ++i) {
+        events.push_back(
+            eventJson("canopen.getValue", std::to_string(i), Parameters{{"address", "0x10180120"}}));
+    }
+    std::set<std::uint32_t> headerIds;
+    auto collect = [&](WsClient& from, std::set<std::uint32_t>& into) {
+        from.sendText(envelope(events));
+        for (int i = 0; i < 20; ++i) {
+            const auto answer = receiveJson(from);
+            EXPECT_EQ(answer["eventId"], std::to_string(i));
+            into.insert(answer["headerId"].get<std::uint32_t>());
+        }
+    };
+    std::set<std::uint32_t> firstIds;
+    std::set<std::uint32_t> secondIds;
+    std::thread other([&] { collect(second, secondIds); });
+    collect(client, firstIds);
+    other.join();
+    headerIds.insert(firstIds.begin(), firstIds.end());
+    headerIds.insert(secondIds.begin(), secondIds.end());
+    EXPECT_EQ(headerIds.size(), 40u);
+}
+
+}  // namespace
+}  // namespace qor::config_server::test

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/FreePort.hpp"
+#include "support/ServiceProcess.hpp"
+
+namespace qor::config_server::test {
+
+using namespace std::chrono_literals;
+
+// The service binary on the bundled configuration, in a folder of its own, on a free loopback port.
+class ServiceFixture : public ::testing::Test {
+protected:
+    void startService(std::vector<std::string> arguments = {},
+                      std::map<std::string, std::string> environment = {}) {
+        arguments.insert(arguments.end(), {"--port", std::to_string(port)});
+        service.start(arguments, environment);
+    }
+
+    // Starts and waits until the server listens.
+    void startListening(std::map<std::string, std::string> environment = {}) {
+        startService({}, std::move(environment));
+        ASSERT_TRUE(service.waitForLine("- port : ", 30s)) << service.standardError();
+    }
+
+    // Starts and waits until the drive link is ready.
+    void startReady(std::map<std::string, std::string> environment = {}) {
+        startService({}, std::move(environment));
+        ASSERT_TRUE(service.waitForLine("Controller is ready!", 30s)) << service.standardError();
+        ASSERT_TRUE(service.waitForLine("- port : ", 30s)) << service.standardError();
+    }
+
+    void simulate(const std::string& key, const std::string& value) {
+        service.setConfigValue("simulation", key, value);
+    }
+
+    // A log record on standard error: level name, context, function and the whole text.
+    bool hasRecord(const std::string& level, int context, const std::string& function,
+                   const std::string& text) {
+        return std::regex_search(service.standardError(), recordPattern(level, context, function, text));
+    }
+
+    int countOf(const std::string& text, const std::string& in) {
+        int count = 0;
+        for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) {
+            ++count;
+        }
+        return count;
+    }
+
+    static std::regex recordPattern(const std::string& level, int context, const std::string& function,
+                                    const std::string& text) {
+        static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+        const auto quote = [](const std::string& s) { return std::regex_replace(s, special, R"(\$&)"); };
+        return std::regex(" ZERU " + level + " ctx=" + std::to_string(context) + " " + quote(function) +
+                              ":[0-9]+ " + quote(text) + "\n",
+                          std::regex::ECMAScript);
+    }
+
+    ServiceProcess service{RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config"};
+    int port = freeLoopbackPort();
+};
+
+}  // namespace qor::config_server::test
