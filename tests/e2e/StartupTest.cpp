@@ -4,8 +4,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "e2e/Envelope.hpp"
 #include "e2e/ServiceFixture.hpp"
+#include "support/WsClient.hpp"
 
 namespace qor::config_server::test {
 namespace {
@@ -290,6 +295,26 @@ TEST_F(FallbackTest, ConfigurationAndCatalogueFallBackToTheirFixedPaths) {
     EXPECT_TRUE(std::regex_search(
         noConfiguration.standardError(),
         recordPattern("ERROR", 0, "main", "GXLService :  Config.init() return error code : 5")));
+}
+
+TEST_F(StartupTest, LocalModeWritesTheBenchIdentityOnceTheLinkIsReady) {
+    startReady({{"QOR_LOCAL_MODE", "1"}});
+    WsClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", port));
+    const auto read = [&](const std::string& address) {
+        client.sendText(envelope({eventJson("canopen.getValue", "id", Parameters{{"address", address}})}));
+        const auto answer = client.receive();
+        return answer ? nlohmann::json::parse(answer->data)["message"].get<std::string>() : std::string();
+    };
+    // The writes follow the ready record within the same cycle of the supervision loop.
+    for (int attempt = 0; attempt < 100 && read("0x10140020") != "133"; ++attempt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(read("0x10180420"), "825367030");
+    EXPECT_EQ(read("0x66430020"), "1717567744");
+    EXPECT_EQ(read("0x13010620"), "288");
+    EXPECT_EQ(read("0x12000220"), "1413");
+    EXPECT_EQ(read("0x10140020"), "133");
 }
 
 TEST_F(StartupTest, LocalModeFailureStopsTheServerAndEndsWithStatusZero) {
