@@ -1,0 +1,225 @@
+#include "qor/gxlcore/Controller.hpp"
+
+#include <gtest/gtest.h>
+
+#include "DriveFixture.hpp"
+#include "qor/canopencore/SRDOSignature.hpp"
+#include "qor/gxlcore/Status.hpp"
+
+namespace qor::gxlcore {
+namespace {
+
+// A ready drive, and the objects that each service operation writes, read back with typed access.
+class ControllerServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override { drive.startReady(); }
+
+    std::uint64_t u(ObjectAddress address) {
+        std::uint64_t value = 0;
+        std::uint32_t u32 = 0;
+        std::uint16_t u16 = 0;
+        std::uint8_t u8 = 0;
+        bool b = false;
+        if (c.getValueUInt32(address, u32) == STATUS_OK) {
+            value = u32;
+        } else if (c.getValueUInt16(address, u16) == STATUS_OK) {
+            value = u16;
+        } else if (c.getValueUInt8(address, u8) == STATUS_OK) {
+            value = u8;
+        } else {
+            EXPECT_EQ(c.getValueBool(address, b), STATUS_OK) << std::hex << address;
+            value = b;
+        }
+        return value;
+    }
+
+    test::DriveFixture drive;
+    Controller& c = drive.controller;
+};
+
+TEST_F(ControllerServicesTest, ManufacturerAndVelocityRecordsWriteTheirObjects) {
+    ASSERT_EQ(c.setPIDProfile({11, 22, 33, 44, 55}), STATUS_OK);
+    EXPECT_EQ(u(0x21000100), 11u);
+    EXPECT_EQ(u(0x21000500), 55u);
+    IManufacturerService::PIDProfile pid;
+    ASSERT_EQ(c.getPIDProfile(pid), STATUS_OK);
+    EXPECT_EQ(pid.integralAntiWindupTimeConstant, 44u);
+
+    IVelocityModeService::VelocityModeParameters velocity{10, 20, 30, 40, 50, 60, 70, 80, 2, 3, 4, 5};
+    ASSERT_EQ(c.setVelocityModeParameters(velocity), STATUS_OK);
+    EXPECT_EQ(u(0x60460200), 20u);
+    EXPECT_EQ(u(0x604A0200), 80u);
+    std::int16_t numerator = 0;
+    ASSERT_EQ(c.getValueInt16(0x604B0100, numerator), STATUS_OK);
+    EXPECT_EQ(numerator, 2);
+    // An INTEGER16 factor cannot hold 40000: refused whole, never cut.
+    velocity.minAmount = 1;
+    velocity.setPointFactorNumerator = 40000;
+    EXPECT_EQ(c.setVelocityModeParameters(velocity), STATUS_OUT_OF_LIMITS);
+    EXPECT_EQ(u(0x60460100), 10u);
+    ASSERT_EQ(c.setValueInt16(0x604B0200, -1), STATUS_OK);
+    IVelocityModeService::VelocityModeParameters read;
+    EXPECT_EQ(c.getVelocityModeParameters(read), STATUS_OUT_OF_LIMITS);
+
+    ASSERT_EQ(c.setSupplyState(1, false), STATUS_OK);
+    EXPECT_EQ(u(0x20100200), 0u);
+    EXPECT_EQ(c.setSupplyState(2, true), STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(c.setPolarity(true), STATUS_OK);
+    EXPECT_EQ(u(0x607E0000), 0xC0u);
+    ASSERT_EQ(c.setExternalBrakePresence(true), STATUS_OK);
+    EXPECT_EQ(u(0x27600000), 1u);
+}
+
+TEST_F(ControllerServicesTest, IdentityAndProductObjects) {
+    ICommunicationService::IdentityInfo identity;
+    ASSERT_EQ(c.getIdentity(identity), STATUS_OK);
+    EXPECT_EQ(identity.vendorId, 0xA3Cu);
+    EXPECT_EQ(identity.productCode, 3u);
+    std::string reference;
+    std::string version;
+    std::uint32_t number = 0;
+    std::uint32_t revision = 0;
+    ASSERT_EQ(c.getProductReference(reference), STATUS_OK);
+    ASSERT_EQ(c.getSoftwareVersion(version), STATUS_OK);
+    ASSERT_EQ(c.getHardwareNumber(number), STATUS_OK);
+    ASSERT_EQ(c.getHardwareRevision(revision), STATUS_OK);
+    EXPECT_EQ(reference, "RVQ-S40");  // a qor_ref of the bundled catalogue
+    EXPECT_EQ(version, "1.4.2");
+    EXPECT_EQ(number, 12u);
+    EXPECT_EQ(revision, 1u);
+}
+
+TEST_F(ControllerServicesTest, CommunicationRecordsWriteTheirObjects) {
+    ASSERT_EQ(c.setNetParameters({3, 9, true}), STATUS_OK);
+    EXPECT_EQ(u(0x20200100), 3u);
+    EXPECT_EQ(u(0x20200200), 9u);
+    EXPECT_EQ(c.setNetParameters({-1, 9, true}), STATUS_OUT_OF_LIMITS);
+    EXPECT_EQ(c.setNetParameters({3, 0, true}), STATUS_OUT_OF_LIMITS);  // node id 1 to 127
+    ASSERT_EQ(c.setComParameters({0x81, 250}), STATUS_OK);
+    EXPECT_EQ(u(0x10050000), 0x81u);
+    EXPECT_EQ(u(0x10170000), 250u);
+    ASSERT_EQ(c.setValueUInt32(0x10050000, 0x40000080), STATUS_OK);  // SYNC producer bit
+    ICommunicationService::ComParameters com;
+    EXPECT_EQ(c.getComParameters(com), STATUS_OUT_OF_LIMITS);
+    ASSERT_EQ(c.setErrorBehavior(2, IEMCYService::NMT_STOP), STATUS_OK);
+    EXPECT_EQ(u(0x10290200), 2u);
+    EXPECT_EQ(c.setErrorBehavior(4, IEMCYService::NMT_STOP), STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(c.setErrorBehavior(1, static_cast<IEMCYService::ErrorBehavior>(-1)), STATUS_OUT_OF_LIMITS);
+
+    ICommunicationService::SDOServerParameters sdo;
+    ASSERT_EQ(c.getSDOServerParameters(1, sdo), STATUS_OK);
+    EXPECT_EQ(sdo.cobIdClientServer, 0x605u);  // $NODEID+0x600
+    ASSERT_EQ(c.setSDOServerParameters(3, {0x611, 0x591}), STATUS_OK);
+    EXPECT_EQ(u(0x12020200), 0x591u);
+    EXPECT_EQ(c.setSDOServerParameters(5, {}), STATUS_INVALID_ARGUMENT);
+}
+
+TEST_F(ControllerServicesTest, PDOsWriteCommunicationAndMapping) {
+    ASSERT_EQ(c.setTPDOCommunication(2, {0x282, 1, 254, 50}), STATUS_OK);
+    EXPECT_EQ(u(0x18010100), 0x282u);
+    EXPECT_EQ(u(0x18010200), 254u);
+    EXPECT_EQ(u(0x18010500), 50u);
+    ASSERT_EQ(c.setTPDOCommunication(2, {0x282, 0, 254, 50}), STATUS_OK);
+    EXPECT_EQ(u(0x18010100), 0x80000282u);  // disabled: bit 31 set
+    ICommunicationService::PDOCommunication communication;
+    ASSERT_EQ(c.getTPDOCommunication(2, communication), STATUS_OK);
+    EXPECT_EQ(communication.enable, 0);
+    EXPECT_EQ(communication.cobId, 0x282);
+    EXPECT_EQ(c.setRPDOCommunication(1, {0x205, 1, 256, 0}), STATUS_OUT_OF_LIMITS);  // type is 8 bits
+    EXPECT_EQ(u(0x14000200), 0xFFu);
+    EXPECT_EQ(c.getRPDOCommunication(0, communication), STATUS_INVALID_ARGUMENT);
+
+    ASSERT_EQ(c.setRPDOMapping(1, {1, {0x60400010}}), STATUS_OK);
+    EXPECT_EQ(u(0x16000000), 1u);
+    EXPECT_EQ(u(0x16000100), 0x60400010u);
+    EXPECT_EQ(u(0x16000200), 0u);  // the earlier second entry is cleared
+    ICommunicationService::PDOMapping mapping;
+    ASSERT_EQ(c.getTPDOMapping(1, mapping), STATUS_OK);
+    EXPECT_EQ(mapping.entries, (std::vector<ObjectAddress>{0x60410010, 0x606C0020}));
+    EXPECT_EQ(c.setRPDOMapping(2, {9, {}}), STATUS_OUT_OF_LIMITS);
+    EXPECT_EQ(c.setRPDOMapping(2, {1, std::vector<ObjectAddress>(9, 0x60400010)}), STATUS_NO_SUCH_OBJECT);
+}
+
+TEST_F(ControllerServicesTest, SRDOWritesClearTheValidFlagAndCommitSignsThem) {
+    EXPECT_EQ(u(0x13FE0000), 0xA5u);
+    ISRDOService::SRDOCommunication communication{true, 40, 30, 254, 0x11F, 0x120};
+    ASSERT_EQ(c.setSRDOCommunication(9, communication), STATUS_OK);
+    EXPECT_EQ(u(0x13090200), 40u);
+    EXPECT_EQ(u(0x13090600), 0x120u);
+    EXPECT_EQ(u(0x26300900), 1u);
+    EXPECT_EQ(u(0x13FE0000), 0u);
+    ASSERT_EQ(c.commitConfiguration(), STATUS_OK);
+    EXPECT_EQ(u(0x13FE0000), 0xA5u);
+    std::uint16_t signature = 0;
+    drive.canopen->accessDrive(5, [&](canopencore::SimulatedDrive& d) {
+        return canopencore::srdoSignature(d.dictionary(), 9, signature);
+    });
+    EXPECT_EQ(u(0x13FF0900), signature);
+
+    ISRDOService::SRDODirection direction = 9;
+    std::uint16_t extra = 0;
+    ISRDOService::SRDOCommunication read;
+    ASSERT_EQ(c.getSRDOCommunication(1, direction, read, extra), STATUS_OK);
+    EXPECT_EQ(direction, 2u);  // receive
+    EXPECT_TRUE(read.valid);
+    ISRDOService::SRDOMapping mapping;
+    ASSERT_EQ(c.getSRDOMapping(1, mapping), STATUS_OK);
+    EXPECT_EQ(mapping.entries, (std::vector<ObjectAddress>{0x66200108, 0x66220108}));
+    EXPECT_EQ(c.getSRDOMapping(3, mapping), STATUS_INVALID_ARGUMENT);
+}
+
+TEST_F(ControllerServicesTest, SafetyFunctionsWriteTheirObjects) {
+    using Id = ISafeMotionService::SafetyControlWordId;
+    const ISafeMotionService::SafetyWordMapping codes{1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(c.setSafetyControlWordMapping(Id{10}, codes), STATUS_OK);
+    EXPECT_EQ(u(0x264A0800), 8u);
+    EXPECT_EQ(c.setSafetyControlWordMapping(Id{11}, codes), STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(c.setSafetyStatusWordMapping(ISafeMotionService::SafetyStatusWordId{8}, codes), STATUS_OK);
+    EXPECT_EQ(u(0x26680100), 1u);
+
+    ASSERT_EQ(c.setSTOParameters(1, {true, 2}), STATUS_OK);
+    EXPECT_EQ(u(0x27000200), 2u);
+    EXPECT_EQ(c.setSTOParameters(1, {true, 4}), STATUS_OUT_OF_LIMITS);  // SBC 0 to 3
+    EXPECT_EQ(c.setSTOParameters(2, {}), STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(c.setSMSParameters(1, {100, 200, false}), STATUS_OK);
+    EXPECT_EQ(u(0x27100200), 200u);
+    ASSERT_EQ(c.setSDIParameters(2, 77), STATUS_OK);
+    EXPECT_EQ(u(0x27210000), 77u);
+    ASSERT_EQ(c.setSLSParameters(8, {1, 2, 3, false}), STATUS_OK);
+    EXPECT_EQ(u(0x27370300), 3u);
+    EXPECT_EQ(c.setSLSParameters(9, {}), STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(c.setSLSaParameters(1, {1, 2, 3, 4, 5, 6, true}), STATUS_OK);
+    EXPECT_EQ(u(0x27400600), 6u);
+
+    ISafeMotionService::SLSaParameters slsa;
+    std::uint16_t extra = 0;
+    ASSERT_EQ(c.getSLSaParameters(1, slsa, extra), STATUS_OK);
+    EXPECT_EQ(slsa.negativeVelocityLimit, 5u);
+    std::uint16_t delay = 0;
+    ASSERT_EQ(c.getSBCParameters(3, delay, extra), STATUS_OK);
+    EXPECT_EQ(delay, 200u);
+    EXPECT_EQ(c.getSBCParameters(4, delay, extra), STATUS_INVALID_ARGUMENT);
+}
+
+TEST_F(ControllerServicesTest, CANInterfacesAreTheListedOnes) {
+    std::vector<ICoreService::CanDeviceInformation> devices;
+    ASSERT_EQ(c.getCanDevices(devices), STATUS_OK);
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[1].name, "can1");
+    EXPECT_FALSE(devices[1].active);
+    EXPECT_FALSE(devices[1].vcan);
+    ASSERT_EQ(c.setCanDeviceParameters({"can1", 1000000, true, false}), STATUS_OK);
+    ASSERT_EQ(c.getCanDevices(devices), STATUS_OK);
+    EXPECT_TRUE(devices[1].active);
+    EXPECT_EQ(devices[1].bitrate, 1000000u);
+    EXPECT_EQ(c.setCanDeviceParameters({"can7", 1000000, true, false}), STATUS_INVALID_ARGUMENT);
+    std::string name;
+    std::uint32_t bitrate = 0;
+    ASSERT_EQ(c.getCanDevice(name), STATUS_OK);
+    ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
+    EXPECT_EQ(name, "vcan0");
+    EXPECT_EQ(bitrate, 1000000u);
+}
+
+}  // namespace
+}  // namespace qor::gxlcore
