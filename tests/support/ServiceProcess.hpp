@@ -43,6 +43,9 @@ public:
     // The link to the binary: argument 0 of the process.
     std::filesystem::path invocationPath() const { return folder() / "rvq-config-server"; }
 
+    // The process id once started; -1 before.
+    pid_t pid() const { return m_pid; }
+
     // Writes (or replaces) a file of the folder, e.g. a drive_config.ini of the test's own.
     void writeFile(const std::string& name, const std::string& content) const;
     // Sets key=value in a section of the folder's drive_config.ini.
