@@ -176,6 +176,11 @@ int SimulatedDrive::write(gxlcore::ObjectAddress address, const tools::EDSValue&
     return gxlcore::STATUS_OK;
 }
 
+bool SimulatedDrive::isCommand(gxlcore::ObjectAddress address) {
+    const std::uint16_t index = indexOf(address);
+    return index == STORE_PARAMETERS || index == RESTORE_DEFAULTS;
+}
+
 int SimulatedDrive::commitSRDOConfiguration() {
     if (m_state == NMTState::Stopped) {
         return gxlcore::STATUS_NOT_CONNECTED;

@@ -27,8 +27,13 @@ int check(const tools::EDSObject& object, std::uint8_t nodeId, const canopencore
     if (!tools::decodeEDSValue(object.dataType, *object.parameterValue, nodeId, value)) {
         return STATUS_OUT_OF_LIMITS;
     }
-    // A DCF repeats the values of read-only objects; only a change is a write.
-    if (value == entry->value) {
+    // A DCF repeats the values of read-only objects and of the store commands: only a change is a write
+    // there. Writable values are all written, in file order, so that 0x13FE ends as the file says after
+    // the SRDO writes that clear it.
+    const std::string& access = entry->object->accessType;
+    const bool writable =
+        access != "ro" && access != "const" && !canopencore::SimulatedDrive::isCommand(address);
+    if (!writable && value == entry->value) {
         return STATUS_OK;
     }
     if (const int status = drive.checkWrite(address, value); status != STATUS_OK) {

@@ -44,6 +44,9 @@ public:
 
     const ObjectDictionary& dictionary() const { return m_dictionary; }
 
+    // Store and restore (0x1010, 0x1011) take a signature: what they read is no value to apply.
+    static bool isCommand(gxlcore::ObjectAddress address);
+
 private:
     int reload(std::uint16_t first, std::uint16_t last);
 

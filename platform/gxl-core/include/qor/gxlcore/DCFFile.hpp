@@ -23,7 +23,7 @@ int writeDCF(const std::string& path, const tools::EDSParser& model,
 
 // Checks every ParameterValue of the DCF first (5 unreadable file, 3 unknown object, 4 other data type,
 // 7 bad value, 6 a changed value of a read-only object, ...) and writes nothing unless all pass; then
-// writes the values that differ from the drive's.
+// writes them in file order (unchanged values of read-only objects are passed over).
 int readDCF(const std::string& path, canopencore::SimulatedDrive& drive);
 
 }  // namespace qor::gxlcore
