@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "json/Members.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

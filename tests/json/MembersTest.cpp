@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "json/Document.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include "ErrorText.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "TestHeader.hpp"
 #include "json/Document.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

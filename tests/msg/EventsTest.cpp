@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "json/Document.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

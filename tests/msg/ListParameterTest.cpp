@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "msg/SDO.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "json/Document.hpp"
 #include "json/Members.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ErrorText.hpp"
 #include "TestHeader.hpp"
 #include "json/Document.hpp"
 #include "msg/ListParameter.hpp"
+#include "support/JsonErrorText.hpp"
 
 namespace {
 
