@@ -235,6 +235,13 @@ TEST_F(StartupTest, GetNodeIdIsInTheDynamicSymbolTable) {
     EXPECT_TRUE(std::regex_search(symbols, std::regex(" T get_node_id\n"))) << symbols.substr(0, 500);
 }
 
+TEST_F(StartupTest, GetNodeIdGivesTheLowByteOfTheCoreNodeId) {
+    // The CANopen stack takes the host's node id from get_node_id and records it.
+    service.setConfigValue("default", "coreNodeId", "261");
+    startListening();
+    EXPECT_TRUE(hasRecord("INFO", 0, "init", "CANopen stack on node 5 (master)")) << service.standardError();
+}
+
 // The fixed fall-back paths are the machine's own: these cases run one after the other and only where
 // no installed configuration lives there.
 class FallbackTest : public ServiceFixture {
@@ -254,8 +261,11 @@ protected:
     }
 
     void install(const fs::path& from, const char* to) {
-        fs::create_directories(fs::path(to).parent_path());
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        std::error_code error;
+        fs::create_directories(fs::path(to).parent_path(), error);
+        if (error || !fs::copy_file(from, to, fs::copy_options::overwrite_existing, error)) {
+            GTEST_SKIP() << "cannot write " << to << ": " << error.message();
+        }
     }
 };
 
@@ -266,6 +276,9 @@ TEST_F(FallbackTest, ConfigurationAndCatalogueFallBackToTheirFixedPaths) {
     service.setConfigValue("simulation", "stateDirectory", folder + "/state");
     install(service.folder() / "drive_config.ini", CONFIG_FALLBACK);
     install(service.folder() / "RVQProducts.json", CATALOGUE_FALLBACK);
+    if (IsSkipped()) {
+        return;
+    }
     fs::remove(service.folder() / "drive_config.ini");
     fs::remove(service.folder() / "RVQProducts.json");
 

@@ -1,12 +1,35 @@
 #include "qor/canopencore/Controller.hpp"
 
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <string>
+
 #include "qor/gxlcore/Status.hpp"
+#include "qor/log/Record.hpp"
 
 namespace qor::canopencore {
 
-int Controller::init(const std::string&, const bool&) {
+namespace {
+
+constexpr int LOG_INFO = 4;
+
+// The host's own node on the bus comes from the application that loaded the stack.
+int hostNodeId() {
+    using GetNodeId = std::uint8_t (*)();
+    const auto getNodeId = reinterpret_cast<GetNodeId>(dlsym(RTLD_DEFAULT, "get_node_id"));
+    return getNodeId != nullptr ? getNodeId() : -1;
+}
+
+}  // namespace
+
+int Controller::init(const std::string&, const bool& master) {
     std::lock_guard lock(m_mutex);
     m_initialised = true;
+    if (const int nodeId = hostNodeId(); nodeId >= 0) {
+        qor::log::sendRecord(0, LOG_INFO, __func__, __LINE__,
+                             "CANopen stack on node " + std::to_string(nodeId) + (master ? " (master)" : ""));
+    }
     return gxlcore::STATUS_OK;
 }
 

@@ -8,8 +8,8 @@ namespace qor::canopencore {
 
 class Controller : public IService {
 public:
-    // The text names no setting of the simulated stack; master is the core node's role, which the
-    // single simulated drive does not depend on.
+    // The text names no setting of the simulated stack; the host's node id (get_node_id of the
+    // application) and its role are only recorded.
     int init(const std::string& text, const bool& master) override;
     int process() override;
 
