@@ -229,8 +229,7 @@ TEST(ControllerTest, InitRefusesUnreadableFiles) {
     for (const auto& [simulation, eds] : cases) {
         DriveFixture drive(simulation, eds);
         if (eds == "broken") {
-            drive.config->CANOpenEDSFile =
-                test::writeFile(drive.directory, "broken.eds", "[1000]\nDataType=0x0007\n");
+            drive.config->CANOpenEDSFile = drive.folder.write("broken.eds", "[1000]\nDataType=0x0007\n");
         }
         EXPECT_EQ(drive.controller.init(drive.config,
                                         std::make_shared<CANOpenDispatcher>(drive.config, drive.canopen)),

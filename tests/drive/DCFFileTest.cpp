@@ -84,8 +84,7 @@ TEST(DCFFileTest, ABadDCFChangesNothing) {
     drive.startReady();
     const Values before = valuesOf(drive);
     for (const auto& [text, status] : cases) {
-        EXPECT_EQ(drive.controller.importDCF(test::writeFile(drive.directory, "bad.dcf", text)), status)
-            << text;
+        EXPECT_EQ(drive.controller.importDCF(drive.folder.write("bad.dcf", text)), status) << text;
         EXPECT_EQ(valuesOf(drive), before) << text;
     }
     EXPECT_EQ(drive.controller.importDCF(drive.directory + "/missing.dcf"), STATUS_FILE_ERROR);
@@ -98,7 +97,7 @@ TEST(DCFFileTest, ValuesOfReadOnlyObjectsThatMatchAreAcceptedAndNodeIdComesFromT
         "[DeviceComissioning]\nNodeID=0x10\n"
         "[1000]\nDataType=0x0007\nAccessType=ro\nParameterValue=0x00020192\n"
         "[1014]\nDataType=0x0007\nAccessType=rw\nParameterValue=$NODEID+0x80\n";
-    ASSERT_EQ(drive.controller.importDCF(test::writeFile(drive.directory, "node16.dcf", dcf)), STATUS_OK);
+    ASSERT_EQ(drive.controller.importDCF(drive.folder.write("node16.dcf", dcf)), STATUS_OK);
     std::uint32_t emcy = 0;
     ASSERT_EQ(drive.controller.getValueUInt32(0x10140000, emcy), STATUS_OK);
     EXPECT_EQ(emcy, 0x90u);

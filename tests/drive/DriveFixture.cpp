@@ -2,31 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "qor/gxlcore/Status.hpp"
 
 namespace qor::gxlcore::test {
 
-std::string writeFile(const std::string& directory, const std::string& name, const std::string& text) {
-    const std::string path = directory + "/" + name;
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
-
 DriveFixture::DriveFixture(const std::string& simulation, const std::string& eds) {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/rvq_drive_XXXXXX";
-    directory = mkdtemp(pattern.data());
     config->configFilePath =
-        writeFile(directory, "drive_config.ini", "[default]\nnodeId=5\n\n[simulation]\n" + simulation);
+        folder.write("drive_config.ini", "[default]\nnodeId=5\n\n[simulation]\n" + simulation);
     config->canDevice = "vcan0";
     config->CANOpenEDSFile = eds;
-}
-
-DriveFixture::~DriveFixture() {
-    std::filesystem::remove_all(directory);
 }
 
 int DriveFixture::start() {

@@ -7,6 +7,7 @@
 #include "qor/gxlcore/CANOpenDispatcher.hpp"
 #include "qor/gxlcore/Config.hpp"
 #include "qor/gxlcore/Controller.hpp"
+#include "support/TempDir.hpp"
 
 namespace qor::gxlcore::test {
 
@@ -22,7 +23,6 @@ class DriveFixture {
 public:
     explicit DriveFixture(const std::string& simulation = DRIVE_SIMULATION,
                           const std::string& eds = BUNDLED_EDS);
-    ~DriveFixture();
 
     // Creates the stack, the dispatcher and the Controller as start-up does; the Controller's status.
     int start();
@@ -30,14 +30,12 @@ public:
     void startReady();
     void stepUntilReady();
 
-    std::string directory;
+    config_server::test::TempDir folder;
+    const std::string directory = folder.path().string();
     std::shared_ptr<Config> config = std::make_shared<Config>();
     std::shared_ptr<canopencore::Controller> canopen = std::make_shared<canopencore::Controller>();
     std::shared_ptr<CANOpenDispatcher> dispatcher;
     Controller controller;
 };
-
-// Writes text to a file in the fixture's folder; its path.
-std::string writeFile(const std::string& directory, const std::string& name, const std::string& text);
 
 }  // namespace qor::gxlcore::test

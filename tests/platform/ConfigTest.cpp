@@ -7,14 +7,15 @@
 #include <tuple>
 
 #include "ScopedEnv.hpp"
-#include "TempDir.hpp"
 #include "qor/log/RecordCapture.hpp"
 #include "qorLog.h"
+#include "support/TempDir.hpp"
 
 namespace qor::gxlcore {
 namespace {
 
 // A record without its source line, which belongs to the loader's source.
+using config_server::test::TempDir;
 using Record = std::tuple<int, int, std::string>;  // context, level, text
 
 const std::string kHardware =

@@ -4,10 +4,12 @@
 
 #include <sstream>
 
-#include "TempDir.hpp"
+#include "support/TempDir.hpp"
 
 namespace qor::tools {
 namespace {
+
+using config_server::test::TempDir;
 
 class HardwareHelperTest : public testing::Test {
 protected:
