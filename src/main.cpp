@@ -17,6 +17,7 @@
 #include "qor/log/Record.hpp"
 #include "qor/tools/Timer.hpp"
 #include "qorLog.h"
+#include "server/CoreCall.hpp"
 #include "server/DriveConnectionTask.hpp"
 #include "server/InputParser.hpp"
 #include "server/LocalMode.hpp"
@@ -26,6 +27,7 @@
 #include "server/Sleep.hpp"
 
 namespace cs = qor::config_server;
+using qor::config_server::CORE_SUCCESS;
 using qor::gxlcore::ICoreService;
 
 // Records of start-up carry the function name of the entry function.
@@ -49,7 +51,6 @@ constexpr const char* CATALOGUE_FILE = "RVQProducts.json";
 constexpr const char* CATALOGUE_FALLBACK = "/opt/qor/usr/etc/rvq-config-server/RVQProducts.json";
 constexpr int SUPERVISION_CONTEXT = 10;
 constexpr std::uint32_t ACTIVATION_BITRATE = 1000000;
-constexpr int CORE_SUCCESS = 1;
 
 void printUsage() {
     std::cout << "Usage: rvq-config-server [-h] [--host <ip>] [--port <port>]\n"
