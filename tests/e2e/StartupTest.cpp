@@ -255,9 +255,18 @@ protected:
         }
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            return;
+        }
         std::error_code ignored;
         fs::remove(CONFIG_FALLBACK, ignored);
         fs::remove(CATALOGUE_FALLBACK, ignored);
+        // Folders left empty go too; remove refuses any that still hold something.
+        for (fs::path folder :
+             {fs::path(CONFIG_FALLBACK).parent_path(), fs::path(CATALOGUE_FALLBACK).parent_path()}) {
+            for (; folder != "/opt" && fs::remove(folder, ignored); folder = folder.parent_path()) {
+            }
+        }
     }
 
     void install(const fs::path& from, const char* to) {
