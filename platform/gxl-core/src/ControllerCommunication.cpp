@@ -135,17 +135,11 @@ int Controller::sendNMTCommand(const NMTCommand& command) {
 int Controller::getNetParameters(NetParameters& parameters) {
     return onDrive("getNetParameters", [&](Drive& drive) {
         NetParameters read;
-        int status = readField(drive, at(objects::NET_PARAMETERS, 1), read.bitTiming);
-        if (status == STATUS_OK) {
-            status = readField(drive, at(objects::NET_PARAMETERS, 2), read.nodeId);
-        }
-        if (status == STATUS_OK) {
-            status = readField(drive, at(objects::NET_PARAMETERS, 3), read.rtActivated);
-        }
-        if (status == STATUS_OK) {
-            parameters = read;
-        }
-        return status;
+        return ObjectReads(drive)
+            .field(at(objects::NET_PARAMETERS, 1), read.bitTiming)
+            .field(at(objects::NET_PARAMETERS, 2), read.nodeId)
+            .field(at(objects::NET_PARAMETERS, 3), read.rtActivated)
+            .into(parameters, read);
     });
 }
 
@@ -162,14 +156,10 @@ int Controller::setNetParameters(const NetParameters& parameters) {
 int Controller::getComParameters(ComParameters& parameters) {
     return onDrive("getComParameters", [&](Drive& drive) {
         ComParameters read;
-        int status = readField(drive, at(objects::SYNC_COB_ID, 0), read.syncCobId);
-        if (status == STATUS_OK) {
-            status = readField(drive, at(objects::PRODUCER_HEARTBEAT_TIME, 0), read.producerTime);
-        }
-        if (status == STATUS_OK) {
-            parameters = read;
-        }
-        return status;
+        return ObjectReads(drive)
+            .field(at(objects::SYNC_COB_ID, 0), read.syncCobId)
+            .field(at(objects::PRODUCER_HEARTBEAT_TIME, 0), read.producerTime)
+            .into(parameters, read);
     });
 }
 
@@ -216,14 +206,10 @@ int Controller::getSDOServerParameters(const std::uint32_t& number, SDOServerPar
         }
         const std::uint16_t index = channelIndex(objects::SDO_SERVER, number);
         SDOServerParameters read;
-        int status = readField(drive, at(index, 1), read.cobIdClientServer);
-        if (status == STATUS_OK) {
-            status = readField(drive, at(index, 2), read.cobIdServerClient);
-        }
-        if (status == STATUS_OK) {
-            parameters = read;
-        }
-        return status;
+        return ObjectReads(drive)
+            .field(at(index, 1), read.cobIdClientServer)
+            .field(at(index, 2), read.cobIdServerClient)
+            .into(parameters, read);
     });
 }
 

@@ -12,14 +12,6 @@ using Drive = canopencore::SimulatedDrive;
 
 constexpr std::uint8_t POLARITY_INVERTED = 0xC0;  // position and velocity polarity bits
 
-template <class Record>
-int readInto(Record& record, const Record& read, int status) {
-    if (status == STATUS_OK) {
-        record = read;
-    }
-    return status;
-}
-
 bool validSupply(std::uint32_t supply) {
     return supply <= 1;
 }
@@ -29,14 +21,13 @@ bool validSupply(std::uint32_t supply) {
 int Controller::getPIDProfile(PIDProfile& profile) {
     return onDrive("getPIDProfile", [&](Drive& drive) {
         PIDProfile read;
-        return readInto(profile, read,
-                        ObjectReads(drive)
-                            .field(at(objects::PID_PROFILE, 1), read.proportional)
-                            .field(at(objects::PID_PROFILE, 2), read.integral)
-                            .field(at(objects::PID_PROFILE, 3), read.derivative)
-                            .field(at(objects::PID_PROFILE, 4), read.integralAntiWindupTimeConstant)
-                            .field(at(objects::PID_PROFILE, 5), read.derivativeFilterTimeConstant)
-                            .status());
+        return ObjectReads(drive)
+            .field(at(objects::PID_PROFILE, 1), read.proportional)
+            .field(at(objects::PID_PROFILE, 2), read.integral)
+            .field(at(objects::PID_PROFILE, 3), read.derivative)
+            .field(at(objects::PID_PROFILE, 4), read.integralAntiWindupTimeConstant)
+            .field(at(objects::PID_PROFILE, 5), read.derivativeFilterTimeConstant)
+            .into(profile, read);
     });
 }
 
@@ -125,21 +116,20 @@ int Controller::setPolarity(const bool& polarity) {
 int Controller::getVelocityModeParameters(VelocityModeParameters& parameters) {
     return onDrive("getVelocityModeParameters", [&](Drive& drive) {
         VelocityModeParameters read;
-        return readInto(parameters, read,
-                        ObjectReads(drive)
-                            .field(at(objects::VELOCITY_MIN_MAX_AMOUNT, 1), read.minAmount)
-                            .field(at(objects::VELOCITY_MIN_MAX_AMOUNT, 2), read.maxAmount)
-                            .field(at(objects::VELOCITY_ACCELERATION, 1), read.accelerationDeltaSpeed)
-                            .field(at(objects::VELOCITY_ACCELERATION, 2), read.accelerationDeltaTime)
-                            .field(at(objects::VELOCITY_DECELERATION, 1), read.decelerationDeltaSpeed)
-                            .field(at(objects::VELOCITY_DECELERATION, 2), read.decelerationDeltaTime)
-                            .field(at(objects::VELOCITY_QUICK_STOP, 1), read.quickStopDeltaSpeed)
-                            .field(at(objects::VELOCITY_QUICK_STOP, 2), read.quickStopDeltaTime)
-                            .field(at(objects::SET_POINT_FACTOR, 1), read.setPointFactorNumerator)
-                            .field(at(objects::SET_POINT_FACTOR, 2), read.setPointFactorDenominator)
-                            .field(at(objects::DIMENSION_FACTOR, 1), read.dimensionFactorNumerator)
-                            .field(at(objects::DIMENSION_FACTOR, 2), read.dimensionFactorDenominator)
-                            .status());
+        return ObjectReads(drive)
+            .field(at(objects::VELOCITY_MIN_MAX_AMOUNT, 1), read.minAmount)
+            .field(at(objects::VELOCITY_MIN_MAX_AMOUNT, 2), read.maxAmount)
+            .field(at(objects::VELOCITY_ACCELERATION, 1), read.accelerationDeltaSpeed)
+            .field(at(objects::VELOCITY_ACCELERATION, 2), read.accelerationDeltaTime)
+            .field(at(objects::VELOCITY_DECELERATION, 1), read.decelerationDeltaSpeed)
+            .field(at(objects::VELOCITY_DECELERATION, 2), read.decelerationDeltaTime)
+            .field(at(objects::VELOCITY_QUICK_STOP, 1), read.quickStopDeltaSpeed)
+            .field(at(objects::VELOCITY_QUICK_STOP, 2), read.quickStopDeltaTime)
+            .field(at(objects::SET_POINT_FACTOR, 1), read.setPointFactorNumerator)
+            .field(at(objects::SET_POINT_FACTOR, 2), read.setPointFactorDenominator)
+            .field(at(objects::DIMENSION_FACTOR, 1), read.dimensionFactorNumerator)
+            .field(at(objects::DIMENSION_FACTOR, 2), read.dimensionFactorDenominator)
+            .into(parameters, read);
     });
 }
 

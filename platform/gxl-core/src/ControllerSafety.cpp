@@ -42,10 +42,8 @@ int writeMapping(Drive& drive, std::uint16_t index, const ISafeMotionService::Sa
 }
 
 // The getters' extra value is the index of the function's object.
-template <class Record>
-int readFunction(Record& record, const Record& read, int status, std::uint16_t index, std::uint16_t& extra) {
+int withExtra(int status, std::uint16_t index, std::uint16_t& extra) {
     if (status == STATUS_OK) {
-        record = read;
         extra = index;
     }
     return status;
@@ -97,12 +95,11 @@ int Controller::getSTOParameters(const std::uint32_t& number, STOParameters& par
             return static_cast<int>(STATUS_INVALID_ARGUMENT);
         }
         STOParameters read;
-        return readFunction(parameters, read,
-                            ObjectReads(drive)
-                                .field(at(objects::STO, 1), read.restartAcknowledgeBehavior)
-                                .field(at(objects::STO, 2), read.activateSbc)
-                                .status(),
-                            objects::STO, extra);
+        return withExtra(ObjectReads(drive)
+                             .field(at(objects::STO, 1), read.restartAcknowledgeBehavior)
+                             .field(at(objects::STO, 2), read.activateSbc)
+                             .into(parameters, read),
+                         objects::STO, extra);
     });
 }
 
@@ -123,13 +120,12 @@ int Controller::getSMSParameters(const std::uint32_t& number, SMSParameters& par
             return static_cast<int>(STATUS_INVALID_ARGUMENT);
         }
         SMSParameters read;
-        return readFunction(parameters, read,
-                            ObjectReads(drive)
-                                .field(at(objects::SMS, 1), read.velocityMaximumPositive)
-                                .field(at(objects::SMS, 2), read.velocityMaximumNegative)
-                                .field(at(objects::SMS, 3), read.stoErrorReaction)
-                                .status(),
-                            objects::SMS, extra);
+        return withExtra(ObjectReads(drive)
+                             .field(at(objects::SMS, 1), read.velocityMaximumPositive)
+                             .field(at(objects::SMS, 2), read.velocityMaximumNegative)
+                             .field(at(objects::SMS, 3), read.stoErrorReaction)
+                             .into(parameters, read),
+                         objects::SMS, extra);
     });
 }
 
@@ -152,8 +148,8 @@ int Controller::getSDIParameters(const std::uint32_t& number, std::uint32_t& vel
         }
         const std::uint16_t index = functionIndex(objects::SDI, number);
         std::uint32_t read = 0;
-        return readFunction(velocityZeroWindow, read, ObjectReads(drive).field(at(index, 0), read).status(),
-                            index, extra);
+        return withExtra(ObjectReads(drive).field(at(index, 0), read).into(velocityZeroWindow, read), index,
+                         extra);
     });
 }
 
@@ -175,14 +171,13 @@ int Controller::getSLSParameters(const std::uint32_t& number, SLSParameters& par
         }
         const std::uint16_t index = functionIndex(objects::SLS, number);
         SLSParameters read;
-        return readFunction(parameters, read,
-                            ObjectReads(drive)
-                                .field(at(index, 1), read.timeToVelocityMonitoring)
-                                .field(at(index, 2), read.velocityLimit)
-                                .field(at(index, 3), read.timeForVelocityInLimits)
-                                .field(at(index, 4), read.stoErrorReaction)
-                                .status(),
-                            index, extra);
+        return withExtra(ObjectReads(drive)
+                             .field(at(index, 1), read.timeToVelocityMonitoring)
+                             .field(at(index, 2), read.velocityLimit)
+                             .field(at(index, 3), read.timeForVelocityInLimits)
+                             .field(at(index, 4), read.stoErrorReaction)
+                             .into(parameters, read),
+                         index, extra);
     });
 }
 
@@ -209,17 +204,16 @@ int Controller::getSLSaParameters(const std::uint32_t& number, SLSaParameters& p
         }
         const std::uint16_t index = functionIndex(objects::SLSA, number);
         SLSaParameters read;
-        return readFunction(parameters, read,
-                            ObjectReads(drive)
-                                .field(at(index, 1), read.timeToPositiveVelocityMonitoring)
-                                .field(at(index, 2), read.positiveVelocityLimit)
-                                .field(at(index, 3), read.timeForPositiveVelocityInLimits)
-                                .field(at(index, 4), read.timeToNegativeVelocityMonitoring)
-                                .field(at(index, 5), read.negativeVelocityLimit)
-                                .field(at(index, 6), read.timeForNegativeVelocityInLimits)
-                                .field(at(index, 7), read.stoErrorReaction)
-                                .status(),
-                            index, extra);
+        return withExtra(ObjectReads(drive)
+                             .field(at(index, 1), read.timeToPositiveVelocityMonitoring)
+                             .field(at(index, 2), read.positiveVelocityLimit)
+                             .field(at(index, 3), read.timeForPositiveVelocityInLimits)
+                             .field(at(index, 4), read.timeToNegativeVelocityMonitoring)
+                             .field(at(index, 5), read.negativeVelocityLimit)
+                             .field(at(index, 6), read.timeForNegativeVelocityInLimits)
+                             .field(at(index, 7), read.stoErrorReaction)
+                             .into(parameters, read),
+                         index, extra);
     });
 }
 
@@ -249,8 +243,8 @@ int Controller::getSBCParameters(const std::uint32_t& number, std::uint16_t& bra
         }
         const std::uint16_t index = functionIndex(objects::SBC, number);
         std::uint16_t read = 0;
-        return readFunction(brakeTimeDelay, read, ObjectReads(drive).field(at(index, 0), read).status(),
-                            index, extra);
+        return withExtra(ObjectReads(drive).field(at(index, 0), read).into(brakeTimeDelay, read), index,
+                         extra);
     });
 }
 

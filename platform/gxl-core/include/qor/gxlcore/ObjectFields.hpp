@@ -66,6 +66,15 @@ public:
 
     int status() const { return m_status; }
 
+    // Hands the values read to record only when every read succeeded; the status.
+    template <class Record>
+    int into(Record& record, const Record& read) const {
+        if (m_status == STATUS_OK) {
+            record = read;
+        }
+        return m_status;
+    }
+
 private:
     const canopencore::SimulatedDrive& m_drive;
     int m_status = STATUS_OK;
