@@ -47,6 +47,17 @@ protected:
         return std::regex_search(service.standardError(), recordPattern(level, context, function, text));
     }
 
+    // Starts a further service on a free port: start-up must end with status 1 and this error record of
+    // the entry function.
+    void expectStartUpFailure(ServiceProcess& other, int context, const std::string& text,
+                              const std::map<std::string, std::string>& environment = {}) {
+        other.start({"--port", std::to_string(freeLoopbackPort())}, environment);
+        EXPECT_EQ(other.waitForExit(30s), 1) << text;
+        EXPECT_TRUE(std::regex_search(other.standardError(), recordPattern("ERROR", context, "main", text)))
+            << text << "\n"
+            << other.standardError();
+    }
+
     int countOf(const std::string& text, const std::string& in) {
         int count = 0;
         for (auto at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) {

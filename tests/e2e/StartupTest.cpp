@@ -178,12 +178,7 @@ TEST_F(StartupTest, CoreFailuresEndStartUpWithTheirRecord) {
     for (const auto& c : cases) {
         ServiceProcess failing(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
         failing.setConfigValue("simulation", c.key, c.value);
-        failing.start({"--port", std::to_string(freeLoopbackPort())}, c.environment);
-        EXPECT_EQ(failing.waitForExit(30s), 1) << c.key;
-        EXPECT_TRUE(
-            std::regex_search(failing.standardError(), recordPattern("ERROR", c.context, "main", c.text)))
-            << c.key << "\n"
-            << failing.standardError();
+        expectStartUpFailure(failing, c.context, c.text, c.environment);
     }
 }
 
@@ -197,12 +192,7 @@ TEST_F(StartupTest, AnEdsTheCoreCannotReadEndsStartUp) {
         ServiceProcess failing(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
         failing.writeFile("broken.eds", "[1000]\nParameterName=Device type\nthis line is no entry\n");
         failing.setConfigValue("default", "CANOpenEDSFile", eds);
-        failing.start({"--port", std::to_string(freeLoopbackPort())});
-        EXPECT_EQ(failing.waitForExit(30s), 1) << eds;
-        EXPECT_TRUE(std::regex_search(
-            failing.standardError(),
-            recordPattern("ERROR", 4, "main", "GXLService : Controller::init() return error code : 5")))
-            << eds;
+        expectStartUpFailure(failing, 4, "GXLService : Controller::init() return error code : 5");
     }
 }
 
@@ -303,20 +293,12 @@ TEST_F(FallbackTest, ConfigurationAndCatalogueFallBackToTheirFixedPaths) {
     ServiceProcess noCatalogue(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
     fs::remove(noCatalogue.folder() / "RVQProducts.json");
     fs::remove(CATALOGUE_FALLBACK);
-    noCatalogue.start({"--port", std::to_string(freeLoopbackPort())});
-    EXPECT_EQ(noCatalogue.waitForExit(30s), 1);
-    EXPECT_TRUE(std::regex_search(
-        noCatalogue.standardError(),
-        recordPattern("ERROR", 4, "main", std::string("Failed to open JSON file : ") + CATALOGUE_FALLBACK)));
+    expectStartUpFailure(noCatalogue, 4, std::string("Failed to open JSON file : ") + CATALOGUE_FALLBACK);
 
     ServiceProcess noConfiguration(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
     fs::remove(noConfiguration.folder() / "drive_config.ini");
     fs::remove(CONFIG_FALLBACK);
-    noConfiguration.start({"--port", std::to_string(freeLoopbackPort())});
-    EXPECT_EQ(noConfiguration.waitForExit(30s), 1);
-    EXPECT_TRUE(std::regex_search(
-        noConfiguration.standardError(),
-        recordPattern("ERROR", 0, "main", "GXLService :  Config.init() return error code : 5")));
+    expectStartUpFailure(noConfiguration, 0, "GXLService :  Config.init() return error code : 5");
 }
 
 TEST_F(StartupTest, LocalModeWritesTheBenchIdentityOnceTheLinkIsReady) {
