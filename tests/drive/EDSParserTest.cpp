@@ -4,10 +4,13 @@
 
 #include <sstream>
 
+#include "FieldFiles.hpp"
+
 namespace qor::tools {
 namespace {
 
-const std::string SHARED = RVQ_SOURCE_DIR "/../shared/data/eds/";
+using test::FIELD_FILES;
+using EDSFieldFilesTest = test::FieldFilesTest;
 
 EDSParser parse(const std::string& text) {
     EDSParser model;
@@ -16,7 +19,7 @@ EDSParser parse(const std::string& text) {
     return model;
 }
 
-TEST(EDSParserTest, ReadsTheSharedFieldFiles) {
+TEST_F(EDSFieldFilesTest, ReadsTheSharedFieldFiles) {
     struct Case {
         const char* file;
         std::uint32_t address;
@@ -33,7 +36,7 @@ TEST(EDSParserTest, ReadsTheSharedFieldFiles) {
     };
     for (const auto& c : cases) {
         EDSParser model;
-        ASSERT_EQ(model.load(SHARED + c.file), 1) << c.file;
+        ASSERT_EQ(model.load(FIELD_FILES + c.file), 1) << c.file;
         const EDSObject* object = model.getObjectByAddress(c.address | 0x20);
         ASSERT_NE(object, nullptr) << c.file << " " << std::hex << c.address;
         EXPECT_EQ(object->parameterName, c.name) << c.file;
@@ -41,9 +44,9 @@ TEST(EDSParserTest, ReadsTheSharedFieldFiles) {
     }
 }
 
-TEST(EDSParserTest, ReadsTheCommissioningOfADCF) {
+TEST_F(EDSFieldFilesTest, ReadsTheCommissioningOfADCF) {
     EDSParser model;
-    ASSERT_EQ(model.load(SHARED + "python-canopen_sample.eds"), 1);
+    ASSERT_EQ(model.load(FIELD_FILES + "python-canopen_sample.eds"), 1);
     ASSERT_TRUE(model.getCommissioning());
     EXPECT_EQ(model.getCommissioning()->nodeId, 0x10);
     EXPECT_EQ(model.getCommissioning()->baudrate, 500u);
@@ -54,9 +57,9 @@ TEST(EDSParserTest, ReadsTheCommissioningOfADCF) {
     EXPECT_EQ(other.getCommissioning()->baudrate, 250u);
 }
 
-TEST(EDSParserTest, DecodesEveryValueOfTheLelyDCF) {
+TEST_F(EDSFieldFilesTest, DecodesEveryValueOfTheLelyDCF) {
     EDSParser model;
-    ASSERT_EQ(model.load(SHARED + "lely-core_co-sdev.dcf"), 1);
+    ASSERT_EQ(model.load(FIELD_FILES + "lely-core_co-sdev.dcf"), 1);
     struct Case {
         std::uint32_t address;
         EDSValue value;
