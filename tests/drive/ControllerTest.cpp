@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "DriveFixture.hpp"
 #include "qor/gxlcore/Status.hpp"
@@ -69,6 +70,12 @@ TEST(ControllerTest, RefusesWrongTypesAccessAndLimits) {
          STATUS_ACCESS_DENIED},  // identity outside local mode
         {[&] { return c.setValueInt8(0x20300000, 21); }, STATUS_OUT_OF_LIMITS},  // HighLimit 20
         {[&] { return c.setValueFloat(0x20330000, -0.5f); }, STATUS_OUT_OF_LIMITS},
+        {[&] { return c.setValueFloat(0x20330000, std::numeric_limits<float>::quiet_NaN()); },
+         STATUS_OUT_OF_LIMITS},  // limits 0 to 100
+        {[&] { return c.setValueFloat(0x20330000, -std::numeric_limits<float>::infinity()); },
+         STATUS_OUT_OF_LIMITS},
+        {[&] { return c.setValueDouble(0x20340000, std::numeric_limits<double>::quiet_NaN()); },
+         STATUS_OK},  // no limits
         {[&] { return c.setValueUInt64(0x20320000, 0x10000000000ULL); },
          STATUS_OUT_OF_LIMITS},  // past 40 bits
         {[&] { return c.setValueString(0x20350000, "two\nlines"); }, STATUS_OUT_OF_LIMITS},

@@ -174,7 +174,10 @@ TEST(EDSParserTest, RefusesMalformedFilesWithStatusFive) {
         "[1000]\nDataType=0x0007\nAccessType=rx\n",                    // unknown access
         "[1000]\nDataType=seven\nAccessType=ro\n",                     // DataType no number
         "[1000]\nDataType=0x0005\nAccessType=ro\nDefaultValue=300\n",  // default outside the type
-        "[1000sub1]\nDataType=0x0005\nAccessType=ro\n",                // sub-object without object
+        "[2000]\nDataType=0x0008\nAccessType=rw\nLowLimit=nan\n",      // limits that bound nothing
+        "[2000]\nDataType=0x0008\nAccessType=rw\nHighLimit=0x7F800000\n",
+        "[2000]\nDataType=0x0011\nAccessType=rw\nHighLimit=inf\n",
+        "[1000sub1]\nDataType=0x0005\nAccessType=ro\n",  // sub-object without object
         "[1000]\nDataType=0x0005\nAccessType=ro\n[1000sub1]\nDataType=0x0005\nAccessType=ro\n",  // VAR with
                                                                                                  // subs
         "[2000]\nObjectType=0x8\nCompactSubObj=2\nDataType=0x0005\nAccessType=rw\n[2000Value]\n1=999\n",

@@ -1,5 +1,7 @@
 #include "qor/canopencore/ObjectDictionary.hpp"
 
+#include <cmath>
+
 #include "qor/gxlcore/Status.hpp"
 
 namespace qor::canopencore {
@@ -76,6 +78,13 @@ void ObjectDictionary::resetToDefaults(std::uint16_t first, std::uint16_t last) 
 }
 
 bool ObjectDictionary::withinLimits(const DictionaryEntry& entry, const tools::EDSValue& value) {
+    if (!entry.lowLimit && !entry.highLimit) {
+        return true;
+    }
+    // Every comparison with NaN is false, and no limited setting is infinite.
+    if (const auto* real = std::get_if<double>(&value); real != nullptr && !std::isfinite(*real)) {
+        return false;
+    }
     // Limits share the value's alternative, so the variant order is the numeric one.
     return !(entry.lowLimit && value < *entry.lowLimit) && !(entry.highLimit && *entry.highLimit < value);
 }

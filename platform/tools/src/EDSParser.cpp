@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -88,6 +89,19 @@ bool validValue(std::uint16_t dataType, const std::optional<std::string>& text) 
     return !text || decodeEDSValue(dataType, *text, 0, value);
 }
 
+// A limit that nothing compares with (NaN) or that bounds nothing (an infinity) is no limit.
+bool validLimit(std::uint16_t dataType, const std::optional<std::string>& text) {
+    EDSValue value;
+    if (!text) {
+        return true;
+    }
+    if (!decodeEDSValue(dataType, *text, 0, value)) {
+        return false;
+    }
+    const auto* real = std::get_if<double>(&value);
+    return real == nullptr || std::isfinite(*real);
+}
+
 void readOptional(const INIParserClass& ini, const std::string& section, const std::string& key,
                   std::optional<std::string>& text) {
     std::string value;
@@ -120,8 +134,8 @@ bool readEntry(const INIParserClass& ini, const std::string& section, EDSObject&
         return false;
     }
     entry.pdoMapping = found && number == 1;
-    return validValue(entry.dataType, entry.defaultValue) && validValue(entry.dataType, entry.lowLimit) &&
-           validValue(entry.dataType, entry.highLimit) && validValue(entry.dataType, entry.parameterValue);
+    return validValue(entry.dataType, entry.defaultValue) && validLimit(entry.dataType, entry.lowLimit) &&
+           validLimit(entry.dataType, entry.highLimit) && validValue(entry.dataType, entry.parameterValue);
 }
 
 bool readObject(const INIParserClass& ini, const std::string& section, EDSObject& object) {
