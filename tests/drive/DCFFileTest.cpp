@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "DriveFixture.hpp"
+#include "FieldFiles.hpp"
 #include "qor/gxlcore/Status.hpp"
 
 namespace qor::gxlcore {
@@ -61,6 +62,75 @@ TEST(DCFFileTest, AnExportedDCFReproducesEveryValueInAFreshDrive) {
     for (const auto& [address, value] : expected) {
         EXPECT_EQ(imported.at(address), value) << std::hex << address;
     }
+}
+
+TEST(DCFFileTest, ADriveStartsFromTheDCFItExportedAndRestoreBringsBackTheDefaults) {
+    test::DriveFixture source;
+    source.startReady();
+    ASSERT_EQ(source.controller.setValueUInt32(0x21000100, 1234), STATUS_OK);
+    ASSERT_EQ(source.controller.setValueUInt16(0x10170000, 250), STATUS_OK);
+    const std::string dcf = source.directory + "/configured.dcf";
+    ASSERT_EQ(source.controller.exportDCF(dcf, "configured.dcf", "configurator"), STATUS_OK);
+
+    test::DriveFixture drive(test::DRIVE_SIMULATION, dcf);
+    drive.startReady();
+    EXPECT_EQ(valuesOf(drive), valuesOf(source));
+
+    Controller& c = drive.controller;
+    const auto proportionalAndHeartbeat = [&] {
+        std::uint32_t proportional = 0;
+        std::uint16_t heartbeat = 0;
+        EXPECT_EQ(c.getValueUInt32(0x21000100, proportional), STATUS_OK);
+        EXPECT_EQ(c.getValueUInt16(0x10170000, heartbeat), STATUS_OK);
+        return std::pair<std::uint32_t, std::uint16_t>(proportional, heartbeat);
+    };
+    ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);
+    EXPECT_EQ(proportionalAndHeartbeat(), std::pair(1234u, std::uint16_t{250}));  // until the next reset
+    for (const auto reset :
+         {INMTService::RESET_NODE, INMTService::RESET_COMMUNICATION, INMTService::RESET_NODE}) {
+        ASSERT_EQ(c.sendNMTCommand(reset), STATUS_OK);
+        EXPECT_EQ(proportionalAndHeartbeat(), std::pair(1000u, std::uint16_t{0})) << reset;
+    }
+    // Powered on again, the drive keeps the defaults too; a store ends them.
+    Controller again;
+    ASSERT_EQ(again.init(drive.config, drive.dispatcher), STATUS_OK);
+    ASSERT_EQ(again.connect(5), STATUS_OK);
+    std::uint32_t proportional = 0;
+    ASSERT_EQ(again.getValueUInt32(0x21000100, proportional), STATUS_OK);
+    EXPECT_EQ(proportional, 1000u);
+    ASSERT_EQ(again.setValueUInt32(0x21000100, 1500), STATUS_OK);
+    ASSERT_EQ(again.storeParameters(1), STATUS_OK);
+    ASSERT_EQ(again.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    ASSERT_EQ(again.getValueUInt32(0x21000100, proportional), STATUS_OK);
+    EXPECT_EQ(proportional, 1500u);
+}
+
+using DCFFieldFilesTest = qor::test::FieldFilesTest;
+
+TEST_F(DCFFieldFilesTest, ADriveStartsFromTheValuesAPublicDCFConfigures) {
+    test::DriveFixture drive(test::DRIVE_SIMULATION, qor::test::FIELD_FILES + "lely-core_co-sdev.dcf");
+    drive.startReady();
+    Controller& c = drive.controller;
+    std::int8_t int8 = 0;
+    std::uint32_t uint32 = 0;
+    float real32 = 0;
+    std::string text;
+    std::uint64_t uint40 = 0;
+    ASSERT_EQ(c.getValueInt8(0x20020000, int8), STATUS_OK);
+    EXPECT_EQ(int8, -0x7f);
+    ASSERT_EQ(c.getValueUInt32(0x20070000, uint32), STATUS_OK);
+    EXPECT_EQ(uint32, 0x7fffffu);
+    ASSERT_EQ(c.getValueFloat(0x20080000, real32), STATUS_OK);
+    EXPECT_EQ(real32, 3.14159274f);
+    ASSERT_EQ(c.getValueString(0x20090000, text), STATUS_OK);
+    EXPECT_EQ(text, "Hello, World!");
+    ASSERT_EQ(c.getValueUInt64(0x20180000, uint40), STATUS_OK);
+    EXPECT_EQ(uint40, 0x7fffffffffu);
+    // Objects without a ParameterValue start from their DefaultValue.
+    ASSERT_EQ(c.getValueUInt32(0x10000000, uint32), STATUS_OK);
+    EXPECT_EQ(uint32, 0x01020304u);
+    ASSERT_EQ(c.getValueUInt32(0x10180100, uint32), STATUS_OK);
+    EXPECT_EQ(uint32, 0x360u);
 }
 
 TEST(DCFFileTest, ABadDCFChangesNothing) {

@@ -8,8 +8,8 @@ namespace qor::canopencore {
 
 namespace {
 
-bool decodeLimit(const tools::EDSObject& object, const std::optional<std::string>& text, std::uint8_t nodeId,
-                 std::optional<tools::EDSValue>& limit) {
+bool decodeOptional(const tools::EDSObject& object, const std::optional<std::string>& text,
+                    std::uint8_t nodeId, std::optional<tools::EDSValue>& decoded) {
     if (!text || text->empty()) {
         return true;
     }
@@ -17,7 +17,7 @@ bool decodeLimit(const tools::EDSObject& object, const std::optional<std::string
     if (!tools::decodeEDSValue(object.dataType, *text, nodeId, value)) {
         return false;
     }
-    limit = value;
+    decoded = value;
     return true;
 }
 
@@ -26,11 +26,12 @@ bool addEntry(const tools::EDSObject& object, std::uint8_t nodeId,
     DictionaryEntry entry;
     entry.object = &object;
     if (!tools::decodeEDSValue(object.dataType, object.defaultValue, nodeId, entry.defaultValue) ||
-        !decodeLimit(object, object.lowLimit, nodeId, entry.lowLimit) ||
-        !decodeLimit(object, object.highLimit, nodeId, entry.highLimit)) {
+        !decodeOptional(object, object.parameterValue, nodeId, entry.parameterValue) ||
+        !decodeOptional(object, object.lowLimit, nodeId, entry.lowLimit) ||
+        !decodeOptional(object, object.highLimit, nodeId, entry.highLimit)) {
         return false;
     }
-    entry.value = entry.defaultValue;
+    entry.value = entry.parameterValue.value_or(entry.defaultValue);
     entries[ObjectDictionary::addressOf(object.index, object.subIndex)] = entry;
     return true;
 }
@@ -68,11 +69,12 @@ const DictionaryEntry* ObjectDictionary::find(gxlcore::ObjectAddress address) co
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
-void ObjectDictionary::resetToDefaults(std::uint16_t first, std::uint16_t last) {
+void ObjectDictionary::reset(std::uint16_t first, std::uint16_t last, Origin origin) {
     for (auto& [address, entry] : m_entries) {
         const auto index = static_cast<std::uint16_t>(address >> 16);
         if (index >= first && index <= last) {
-            entry.value = entry.defaultValue;
+            entry.value = origin == Origin::Configured ? entry.parameterValue.value_or(entry.defaultValue)
+                                                       : entry.defaultValue;
         }
     }
 }

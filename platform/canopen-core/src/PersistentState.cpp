@@ -23,6 +23,21 @@ std::string addressKey(gxlcore::ObjectAddress address) {
 }  // namespace
 
 int PersistentState::save(const ObjectDictionary& dictionary) const {
+    std::string content = "[" + std::string(SECTION) + "]\n";
+    for (const auto& [address, entry] : dictionary.entries()) {
+        if (entry.object->accessType != "const") {
+            content +=
+                addressKey(address) + "=" + tools::encodeEDSValue(entry.object->dataType, entry.value) + "\n";
+        }
+    }
+    return replace(content);
+}
+
+int PersistentState::clear() const {
+    return replace("[" + std::string(SECTION) + "]\n");
+}
+
+int PersistentState::replace(const std::string& content) const {
     std::error_code error;
     const std::filesystem::path path(m_path);
     if (path.has_parent_path()) {
@@ -34,13 +49,7 @@ int PersistentState::save(const ObjectDictionary& dictionary) const {
     const std::string temporary = m_path + ".tmp";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << "[" << SECTION << "]\n";
-        for (const auto& [address, entry] : dictionary.entries()) {
-            if (entry.object->accessType != "const") {
-                file << addressKey(address) << "="
-                     << tools::encodeEDSValue(entry.object->dataType, entry.value) << "\n";
-            }
-        }
+        file << content;
         file.close();
         if (!file) {
             std::filesystem::remove(temporary, error);
@@ -54,7 +63,11 @@ int PersistentState::save(const ObjectDictionary& dictionary) const {
 int PersistentState::load(ObjectDictionary& dictionary, std::uint16_t first, std::uint16_t last) const {
     std::ifstream file(m_path, std::ios::binary);
     if (!file.is_open()) {
-        return std::filesystem::exists(m_path) ? gxlcore::STATUS_FILE_ERROR : gxlcore::STATUS_OK;
+        if (std::filesystem::exists(m_path)) {
+            return gxlcore::STATUS_FILE_ERROR;
+        }
+        dictionary.reset(first, last, ObjectDictionary::Origin::Configured);
+        return gxlcore::STATUS_OK;
     }
     tools::INIParserClass ini;
     if (!ini.parse(file, true) || !ini.hasSection(SECTION)) {
@@ -85,16 +98,11 @@ int PersistentState::load(ObjectDictionary& dictionary, std::uint16_t first, std
         }
         values.emplace_back(entry, value);
     }
+    dictionary.reset(first, last, ObjectDictionary::Origin::Defaults);
     for (auto& [entry, value] : values) {
         entry->value = value;
     }
     return gxlcore::STATUS_OK;
-}
-
-int PersistentState::clear() const {
-    std::error_code error;
-    std::filesystem::remove(m_path, error);
-    return error ? gxlcore::STATUS_FILE_ERROR : gxlcore::STATUS_OK;
 }
 
 }  // namespace qor::canopencore

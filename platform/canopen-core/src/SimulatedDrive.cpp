@@ -93,18 +93,13 @@ int SimulatedDrive::command(std::uint8_t specifier) {
             return gxlcore::STATUS_OK;
         case 0x81:
             boot();
-            return reload(0x0000, 0xFFFF);
+            return m_persistentState.load(m_dictionary, 0x0000, 0xFFFF);
         case 0x82:
             boot();
-            return reload(0x1000, 0x1FFF);
+            return m_persistentState.load(m_dictionary, 0x1000, 0x1FFF);
         default:
             return gxlcore::STATUS_INVALID_ARGUMENT;
     }
-}
-
-int SimulatedDrive::reload(std::uint16_t first, std::uint16_t last) {
-    m_dictionary.resetToDefaults(first, last);
-    return m_persistentState.load(m_dictionary, first, last);
 }
 
 int SimulatedDrive::read(gxlcore::ObjectAddress address, const DictionaryEntry*& entry) const {

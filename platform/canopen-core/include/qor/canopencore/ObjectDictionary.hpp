@@ -15,6 +15,7 @@ struct DictionaryEntry {
     const tools::EDSObject* object = nullptr;
     tools::EDSValue value;
     tools::EDSValue defaultValue;
+    std::optional<tools::EDSValue> parameterValue;  // what a DCF configures
     std::optional<tools::EDSValue> lowLimit;
     std::optional<tools::EDSValue> highLimit;
 };
@@ -22,8 +23,8 @@ struct DictionaryEntry {
 // The drive's object dictionary, keyed by address with a cleared length byte.
 class ObjectDictionary {
 public:
-    // Takes every sub-object of the model with its default; 5 when a default or a limit is no value
-    // of its type.
+    // Takes every sub-object of the model with its default; 5 when a default, a parameter value or a
+    // limit is no value of its type.
     int build(std::shared_ptr<const tools::EDSParser> model, std::uint8_t nodeId);
 
     DictionaryEntry* find(gxlcore::ObjectAddress address);
@@ -32,8 +33,10 @@ public:
     std::map<gxlcore::ObjectAddress, DictionaryEntry>& entries() { return m_entries; }
     const std::map<gxlcore::ObjectAddress, DictionaryEntry>& entries() const { return m_entries; }
 
-    // Puts the defaults back into the objects of indexes first to last.
-    void resetToDefaults(std::uint16_t first, std::uint16_t last);
+    // What a reset puts into an object: its DefaultValue, or what the file configures (a DCF's
+    // ParameterValue where it has one, else the default).
+    enum class Origin { Defaults, Configured };
+    void reset(std::uint16_t first, std::uint16_t last, Origin origin);
 
     std::uint8_t nodeId() const { return m_nodeId; }
 

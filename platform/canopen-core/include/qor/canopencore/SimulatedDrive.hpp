@@ -17,7 +17,8 @@ public:
     SimulatedDrive(std::shared_ptr<const tools::EDSParser> model, std::uint8_t nodeId, std::string statePath,
                    unsigned bootSteps);
 
-    // Power-on: the dictionary from the EDS, then the stored values. 5 when either is unusable.
+    // Power-on: the dictionary from the EDS or DCF, then what the non-volatile memory holds. 5 when either
+    // is unusable.
     int powerOn();
 
     std::uint8_t nodeId() const { return m_nodeId; }
@@ -48,8 +49,6 @@ public:
     static bool isCommand(gxlcore::ObjectAddress address);
 
 private:
-    int reload(std::uint16_t first, std::uint16_t last);
-
     std::shared_ptr<const tools::EDSParser> m_model;
     ObjectDictionary m_dictionary;
     PersistentState m_persistentState;
