@@ -14,7 +14,6 @@
 #include "qor/gxlcore/CANOpenDispatcher.hpp"
 #include "qor/gxlcore/Config.hpp"
 #include "qor/gxlcore/Controller.hpp"
-#include "qor/log/Record.hpp"
 #include "qor/tools/Timer.hpp"
 #include "qorLog.h"
 #include "server/CoreCall.hpp"
@@ -22,6 +21,7 @@
 #include "server/InputParser.hpp"
 #include "server/LocalMode.hpp"
 #include "server/LogLevel.hpp"
+#include "server/LogRecord.hpp"
 #include "server/RVQConfig.hpp"
 #include "server/Server.hpp"
 #include "server/Sleep.hpp"
@@ -31,7 +31,7 @@ using qor::config_server::CORE_SUCCESS;
 using qor::gxlcore::ICoreService;
 
 // Records of start-up carry the function name of the entry function.
-#define MAIN_RECORD(context, level, text) qor::log::sendRecord(context, level, "main", __LINE__, text)
+#define MAIN_RECORD(context, level, text) cs::sendLogRecord(context, level, "main", __LINE__, text)
 
 std::uint8_t G_NODE_ID = 0;
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "qor/log/Record.hpp"
 #include "server/CoreCall.hpp"
 #include "server/LogLevel.hpp"
+#include "server/LogRecord.hpp"
 #include "server/Sleep.hpp"
 
 namespace qor::config_server {
@@ -23,16 +23,15 @@ void DriveConnectionTask::operator()(bool stopping) const {
     const auto nodeId = static_cast<std::uint8_t>(m_config->nodeId);
     const int status = m_controller.connect(nodeId);
     if (status != CORE_SUCCESS) {
-        qor::log::sendRecord(
-            m_config->contextId, LOG_WARNING, __func__, __LINE__,
-            "GXLService : Controller::connect() return error code : " + std::to_string(status));
+        sendLogRecord(m_config->contextId, LOG_WARNING, __func__, __LINE__,
+                      "GXLService : Controller::connect() return error code : " + std::to_string(status));
         return;
     }
     sleepFor(std::chrono::seconds(4));
     qor::gxlcore::ICommunicationService::IdentityInfo identity{};
     if (m_controller.getIdentity(identity) == CORE_SUCCESS) {
-        qor::log::sendRecord(m_config->contextId, LOG_INFO, __func__, __LINE__,
-                             "RVQ device detected : node_id=" + std::to_string(nodeId));
+        sendLogRecord(m_config->contextId, LOG_INFO, __func__, __LINE__,
+                      "RVQ device detected : node_id=" + std::to_string(nodeId));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -214,15 +216,38 @@ TEST_F(StartupTest, AHostThatIsNoIpv4AddressCannotBeListenedOn) {
     EXPECT_NE(service.standardError().find("inet_pton"), std::string::npos) << service.standardError();
 }
 
-TEST_F(StartupTest, GetNodeIdIsInTheDynamicSymbolTable) {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " RVQ_SERVER_BINARY, "r"), pclose);
-    ASSERT_TRUE(nm);
+// The dynamic symbols that nm lists for a binary, one "<type> <name>" per line.
+std::string dynamicSymbols(const std::string& options, const std::string& binary) {
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen(("nm -D " + options + " " + binary).c_str(), "r"), pclose);
+    EXPECT_TRUE(nm);
     std::string symbols;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, nm.get()) != nullptr) {
+    char buffer[4096];
+    while (nm && fgets(buffer, sizeof buffer, nm.get()) != nullptr) {
         symbols += buffer;
     }
+    return symbols;
+}
+
+TEST_F(StartupTest, GetNodeIdIsInTheDynamicSymbolTable) {
+    const std::string symbols = dynamicSymbols("--defined-only", RVQ_SERVER_BINARY);
     EXPECT_TRUE(std::regex_search(symbols, std::regex(" T get_node_id\n"))) << symbols.substr(0, 500);
+}
+
+TEST_F(StartupTest, TheServiceUsesNothingOfTheLogLibraryButItsCFunctions) {
+    std::set<std::string> offered;
+    std::istringstream library(dynamicSymbols("--defined-only", RVQ_BINARY_DIR "/lib/libqorLog.so"));
+    for (std::string address, type, name; library >> address >> type >> name;) {
+        offered.insert(name);
+    }
+    std::istringstream service(dynamicSymbols("--undefined-only", RVQ_SERVER_BINARY));
+    int used = 0;
+    for (std::string type, name; service >> type >> name;) {
+        if (offered.contains(name)) {
+            ++used;
+            EXPECT_TRUE(name.starts_with("qor_log_")) << name;
+        }
+    }
+    EXPECT_GT(used, 0);
 }
 
 TEST_F(StartupTest, GetNodeIdGivesTheLowByteOfTheCoreNodeId) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ScopedEnv.hpp"
+#include "support/ScopedEnv.hpp"
 
 namespace qor::tools {
 namespace {

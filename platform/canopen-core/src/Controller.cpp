@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "qor/gxlcore/Status.hpp"
-#include "qor/log/Record.hpp"
+#include "qor/canopencore/Log.hpp"
+#include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
 namespace {
-
-constexpr int LOG_INFO = 4;
 
 // The host's own node on the bus comes from the application that loaded the stack.
 int hostNodeId() {
@@ -27,24 +25,24 @@ int Controller::init(const std::string&, const bool& master) {
     std::lock_guard lock(m_mutex);
     m_initialised = true;
     if (const int nodeId = hostNodeId(); nodeId >= 0) {
-        qor::log::sendRecord(0, LOG_INFO, __func__, __LINE__,
-                             "CANopen stack on node " + std::to_string(nodeId) + (master ? " (master)" : ""));
+        logRecord(0, LOG_INFO, __func__, __LINE__,
+                  "CANopen stack on node " + std::to_string(nodeId) + (master ? " (master)" : ""));
     }
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
 int Controller::process() {
     std::lock_guard lock(m_mutex);
-    if (const int status = m_failures.check("process"); status != gxlcore::STATUS_OK) {
+    if (const int status = m_failures.check("process"); status != STATUS_OK) {
         return status;
     }
     if (!m_initialised) {
-        return gxlcore::STATUS_NOT_CONNECTED;
+        return STATUS_NOT_CONNECTED;
     }
     if (m_drive) {
         m_drive->step();
     }
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
 void Controller::attachDrive(std::shared_ptr<SimulatedDrive> drive) {
@@ -55,7 +53,7 @@ void Controller::attachDrive(std::shared_ptr<SimulatedDrive> drive) {
 int Controller::accessDrive(std::uint8_t nodeId, const std::function<int(SimulatedDrive&)>& access) {
     std::lock_guard lock(m_mutex);
     if (!m_initialised || !m_drive || m_drive->nodeId() != nodeId) {
-        return gxlcore::STATUS_NOT_CONNECTED;
+        return STATUS_NOT_CONNECTED;
     }
     return access(*m_drive);
 }

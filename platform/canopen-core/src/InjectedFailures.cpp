@@ -1,6 +1,6 @@
 #include "qor/canopencore/InjectedFailures.hpp"
 
-#include "qor/gxlcore/Status.hpp"
+#include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
@@ -11,11 +11,11 @@ void InjectedFailures::add(const std::string& operation, int status, std::uint64
 int InjectedFailures::check(const std::string& operation) {
     const auto found = m_failures.find(operation);
     if (found == m_failures.end()) {
-        return gxlcore::STATUS_OK;
+        return STATUS_OK;
     }
     Failure& failure = found->second;
     ++failure.calls;
-    return failure.calls >= failure.fromCall ? failure.status : gxlcore::STATUS_OK;
+    return failure.calls >= failure.fromCall ? failure.status : STATUS_OK;
 }
 
 }  // namespace qor::canopencore

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "qor/gxlcore/Status.hpp"
+#include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
@@ -22,7 +22,7 @@ bool decodeOptional(const tools::EDSObject& object, const std::optional<std::str
 }
 
 bool addEntry(const tools::EDSObject& object, std::uint8_t nodeId,
-              std::map<gxlcore::ObjectAddress, DictionaryEntry>& entries) {
+              std::map<ObjectAddress, DictionaryEntry>& entries) {
     DictionaryEntry entry;
     entry.object = &object;
     if (!tools::decodeEDSValue(object.dataType, object.defaultValue, nodeId, entry.defaultValue) ||
@@ -39,32 +39,32 @@ bool addEntry(const tools::EDSObject& object, std::uint8_t nodeId,
 }  // namespace
 
 int ObjectDictionary::build(std::shared_ptr<const tools::EDSParser> model, std::uint8_t nodeId) {
-    std::map<gxlcore::ObjectAddress, DictionaryEntry> entries;
+    std::map<ObjectAddress, DictionaryEntry> entries;
     for (const auto& object : model->getObjects()) {
         if (object.objectType != tools::EDS_OBJECT_ARRAY && object.objectType != tools::EDS_OBJECT_RECORD) {
             if (!addEntry(object, nodeId, entries)) {
-                return gxlcore::STATUS_FILE_ERROR;
+                return STATUS_FILE_ERROR;
             }
             continue;
         }
         for (const auto& sub : object.subObjects) {
             if (!addEntry(sub, nodeId, entries)) {
-                return gxlcore::STATUS_FILE_ERROR;
+                return STATUS_FILE_ERROR;
             }
         }
     }
     m_model = std::move(model);
     m_nodeId = nodeId;
     m_entries = std::move(entries);
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
-DictionaryEntry* ObjectDictionary::find(gxlcore::ObjectAddress address) {
+DictionaryEntry* ObjectDictionary::find(ObjectAddress address) {
     const auto found = m_entries.find(address & 0xFFFFFF00u);
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
-const DictionaryEntry* ObjectDictionary::find(gxlcore::ObjectAddress address) const {
+const DictionaryEntry* ObjectDictionary::find(ObjectAddress address) const {
     const auto found = m_entries.find(address & 0xFFFFFF00u);
     return found == m_entries.end() ? nullptr : &found->second;
 }

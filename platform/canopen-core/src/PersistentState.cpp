@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "qor/gxlcore/Status.hpp"
+#include "qor/canopencore/Status.hpp"
 #include "qor/tools/INIParser.hpp"
 
 namespace qor::canopencore {
@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* SECTION = "StoredValues";
 
-std::string addressKey(gxlcore::ObjectAddress address) {
+std::string addressKey(ObjectAddress address) {
     char key[9];
     std::snprintf(key, sizeof key, "%08X", address);
     return key;
@@ -43,7 +43,7 @@ int PersistentState::replace(const std::string& content) const {
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), error);
         if (error) {
-            return gxlcore::STATUS_FILE_ERROR;
+            return STATUS_FILE_ERROR;
         }
     }
     const std::string temporary = m_path + ".tmp";
@@ -53,40 +53,40 @@ int PersistentState::replace(const std::string& content) const {
         file.close();
         if (!file) {
             std::filesystem::remove(temporary, error);
-            return gxlcore::STATUS_FILE_ERROR;
+            return STATUS_FILE_ERROR;
         }
     }
     std::filesystem::rename(temporary, path, error);
-    return error ? gxlcore::STATUS_FILE_ERROR : gxlcore::STATUS_OK;
+    return error ? STATUS_FILE_ERROR : STATUS_OK;
 }
 
 int PersistentState::load(ObjectDictionary& dictionary, std::uint16_t first, std::uint16_t last) const {
     std::ifstream file(m_path, std::ios::binary);
     if (!file.is_open()) {
         if (std::filesystem::exists(m_path)) {
-            return gxlcore::STATUS_FILE_ERROR;
+            return STATUS_FILE_ERROR;
         }
         dictionary.reset(first, last, ObjectDictionary::Origin::Configured);
-        return gxlcore::STATUS_OK;
+        return STATUS_OK;
     }
     tools::INIParserClass ini;
     if (!ini.parse(file, true) || !ini.hasSection(SECTION)) {
-        return gxlcore::STATUS_FILE_ERROR;
+        return STATUS_FILE_ERROR;
     }
     // Decode everything first: a damaged state changes nothing.
     std::vector<std::pair<DictionaryEntry*, tools::EDSValue>> values;
     for (const auto& [key, text] : ini.getEntries(SECTION)) {
         std::size_t used = 0;
-        gxlcore::ObjectAddress address = 0;
+        ObjectAddress address = 0;
         try {
-            address = static_cast<gxlcore::ObjectAddress>(std::stoul(key, &used, 16));
+            address = static_cast<ObjectAddress>(std::stoul(key, &used, 16));
         } catch (const std::exception&) {
-            return gxlcore::STATUS_FILE_ERROR;
+            return STATUS_FILE_ERROR;
         }
         DictionaryEntry* entry = dictionary.find(address);
         const auto index = static_cast<std::uint16_t>(address >> 16);
         if (used != key.size()) {
-            return gxlcore::STATUS_FILE_ERROR;
+            return STATUS_FILE_ERROR;
         }
         // Objects that the EDS no longer has, or that lie outside the range, keep their values.
         if (entry == nullptr || index < first || index > last) {
@@ -94,7 +94,7 @@ int PersistentState::load(ObjectDictionary& dictionary, std::uint16_t first, std
         }
         tools::EDSValue value;
         if (!tools::decodeEDSValue(entry->object->dataType, text, dictionary.nodeId(), value)) {
-            return gxlcore::STATUS_FILE_ERROR;
+            return STATUS_FILE_ERROR;
         }
         values.emplace_back(entry, value);
     }
@@ -102,7 +102,7 @@ int PersistentState::load(ObjectDictionary& dictionary, std::uint16_t first, std
     for (auto& [entry, value] : values) {
         entry->value = value;
     }
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
 }  // namespace qor::canopencore

@@ -1,6 +1,6 @@
 #include "qor/canopencore/SRDOSignature.hpp"
 
-#include "qor/gxlcore/Status.hpp"
+#include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
@@ -43,17 +43,17 @@ int srdoSignature(const ObjectDictionary& dictionary, std::uint8_t number, std::
     if (!append(dictionary, communication, 1, 1, data) || !append(dictionary, communication, 2, 2, data) ||
         !append(dictionary, communication, 3, 1, data) || !append(dictionary, communication, 5, 4, data) ||
         !append(dictionary, communication, 6, 4, data) || !append(dictionary, mapping, 0, 1, data)) {
-        return gxlcore::STATUS_NO_SUCH_OBJECT;
+        return STATUS_NO_SUCH_OBJECT;
     }
     const std::uint8_t count = data.back();
     for (unsigned sub = 1; sub <= count; ++sub) {
         data.push_back(static_cast<std::uint8_t>(sub));
         if (!append(dictionary, mapping, static_cast<std::uint8_t>(sub), 4, data)) {
-            return gxlcore::STATUS_NO_SUCH_OBJECT;
+            return STATUS_NO_SUCH_OBJECT;
         }
     }
     signature = crc16CCITT(data);
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
 }  // namespace qor::canopencore

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "qor/canopencore/SRDOSignature.hpp"
-#include "qor/gxlcore/Status.hpp"
+#include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
@@ -17,7 +17,7 @@ constexpr std::uint16_t SRDO_VALID = 0x13FE;
 constexpr std::uint16_t SRDO_SIGNATURES = 0x13FF;
 constexpr std::uint64_t SRDO_CONFIGURATION_VALID = 0xA5;
 
-std::uint16_t indexOf(gxlcore::ObjectAddress address) {
+std::uint16_t indexOf(ObjectAddress address) {
     return static_cast<std::uint16_t>(address >> 16);
 }
 
@@ -62,7 +62,7 @@ SimulatedDrive::SimulatedDrive(std::shared_ptr<const tools::EDSParser> model, st
       m_bootSteps(bootSteps) {}
 
 int SimulatedDrive::powerOn() {
-    if (const int status = m_dictionary.build(m_model, m_nodeId); status != gxlcore::STATUS_OK) {
+    if (const int status = m_dictionary.build(m_model, m_nodeId); status != STATUS_OK) {
         return status;
     }
     m_state = NMTState::PreOperational;
@@ -84,13 +84,13 @@ int SimulatedDrive::command(std::uint8_t specifier) {
     switch (specifier) {
         case 0x01:
             m_state = NMTState::Operational;
-            return gxlcore::STATUS_OK;
+            return STATUS_OK;
         case 0x02:
             m_state = NMTState::Stopped;
-            return gxlcore::STATUS_OK;
+            return STATUS_OK;
         case 0x80:
             m_state = NMTState::PreOperational;
-            return gxlcore::STATUS_OK;
+            return STATUS_OK;
         case 0x81:
             boot();
             return m_persistentState.load(m_dictionary, 0x0000, 0xFFFF);
@@ -98,60 +98,60 @@ int SimulatedDrive::command(std::uint8_t specifier) {
             boot();
             return m_persistentState.load(m_dictionary, 0x1000, 0x1FFF);
         default:
-            return gxlcore::STATUS_INVALID_ARGUMENT;
+            return STATUS_INVALID_ARGUMENT;
     }
 }
 
-int SimulatedDrive::read(gxlcore::ObjectAddress address, const DictionaryEntry*& entry) const {
+int SimulatedDrive::read(ObjectAddress address, const DictionaryEntry*& entry) const {
     if (m_state == NMTState::Stopped) {
-        return gxlcore::STATUS_NOT_CONNECTED;
+        return STATUS_NOT_CONNECTED;
     }
     entry = m_dictionary.find(address);
     if (entry == nullptr) {
-        return gxlcore::STATUS_NO_SUCH_OBJECT;
+        return STATUS_NO_SUCH_OBJECT;
     }
-    return entry->object->accessType == "wo" ? gxlcore::STATUS_ACCESS_DENIED : gxlcore::STATUS_OK;
+    return entry->object->accessType == "wo" ? STATUS_ACCESS_DENIED : STATUS_OK;
 }
 
-int SimulatedDrive::checkWrite(gxlcore::ObjectAddress address, const tools::EDSValue& value) const {
+int SimulatedDrive::checkWrite(ObjectAddress address, const tools::EDSValue& value) const {
     if (m_state == NMTState::Stopped) {
-        return gxlcore::STATUS_NOT_CONNECTED;
+        return STATUS_NOT_CONNECTED;
     }
     const DictionaryEntry* entry = m_dictionary.find(address);
     if (entry == nullptr) {
-        return gxlcore::STATUS_NO_SUCH_OBJECT;
+        return STATUS_NO_SUCH_OBJECT;
     }
     const std::string& access = entry->object->accessType;
     if (access == "const" || (access == "ro" && !m_factoryWrites)) {
-        return gxlcore::STATUS_ACCESS_DENIED;
+        return STATUS_ACCESS_DENIED;
     }
     if (needsPreOperational(indexOf(address)) && m_state != NMTState::PreOperational) {
-        return gxlcore::STATUS_WRONG_NMT_STATE;
+        return STATUS_WRONG_NMT_STATE;
     }
     const std::uint16_t dataType = entry->object->dataType;
     if (value.index() != alternativeOf(dataType)) {
-        return gxlcore::STATUS_TYPE_MISMATCH;
+        return STATUS_TYPE_MISMATCH;
     }
     if (!tools::edsValueFits(dataType, value) || !ObjectDictionary::withinLimits(*entry, value)) {
-        return gxlcore::STATUS_OUT_OF_LIMITS;
+        return STATUS_OUT_OF_LIMITS;
     }
     // A visible string ends at a control character; it would also break the state and DCF files.
     if (tools::edsTypeInfo(dataType).kind == tools::EDSValueKind::VisibleString &&
         hasControlCharacter(std::get<std::string>(value))) {
-        return gxlcore::STATUS_OUT_OF_LIMITS;
+        return STATUS_OUT_OF_LIMITS;
     }
     const std::uint16_t index = indexOf(address);
     if (index == STORE_PARAMETERS && std::get<std::uint64_t>(value) != SAVE_SIGNATURE) {
-        return gxlcore::STATUS_OUT_OF_LIMITS;
+        return STATUS_OUT_OF_LIMITS;
     }
     if (index == RESTORE_DEFAULTS && std::get<std::uint64_t>(value) != LOAD_SIGNATURE) {
-        return gxlcore::STATUS_OUT_OF_LIMITS;
+        return STATUS_OUT_OF_LIMITS;
     }
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
-int SimulatedDrive::write(gxlcore::ObjectAddress address, const tools::EDSValue& value) {
-    if (const int status = checkWrite(address, value); status != gxlcore::STATUS_OK) {
+int SimulatedDrive::write(ObjectAddress address, const tools::EDSValue& value) {
+    if (const int status = checkWrite(address, value); status != STATUS_OK) {
         return status;
     }
     const std::uint16_t index = indexOf(address);
@@ -168,37 +168,37 @@ int SimulatedDrive::write(gxlcore::ObjectAddress address, const tools::EDSValue&
             valid->value = std::uint64_t{0};
         }
     }
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
-bool SimulatedDrive::isCommand(gxlcore::ObjectAddress address) {
+bool SimulatedDrive::isCommand(ObjectAddress address) {
     const std::uint16_t index = indexOf(address);
     return index == STORE_PARAMETERS || index == RESTORE_DEFAULTS;
 }
 
 int SimulatedDrive::commitSRDOConfiguration() {
     if (m_state == NMTState::Stopped) {
-        return gxlcore::STATUS_NOT_CONNECTED;
+        return STATUS_NOT_CONNECTED;
     }
     if (m_state != NMTState::PreOperational) {
-        return gxlcore::STATUS_WRONG_NMT_STATE;
+        return STATUS_WRONG_NMT_STATE;
     }
     DictionaryEntry* valid = m_dictionary.find(ObjectDictionary::addressOf(SRDO_VALID, 0));
     if (valid == nullptr) {
-        return gxlcore::STATUS_NO_SUCH_OBJECT;
+        return STATUS_NO_SUCH_OBJECT;
     }
     for (unsigned number = 1; number <= 64; ++number) {
         DictionaryEntry* signature = m_dictionary.find(
             ObjectDictionary::addressOf(SRDO_SIGNATURES, static_cast<std::uint8_t>(number)));
         std::uint16_t crc = 0;
         if (signature == nullptr ||
-            srdoSignature(m_dictionary, static_cast<std::uint8_t>(number), crc) != gxlcore::STATUS_OK) {
+            srdoSignature(m_dictionary, static_cast<std::uint8_t>(number), crc) != STATUS_OK) {
             continue;
         }
         signature->value = std::uint64_t{crc};
     }
     valid->value = SRDO_CONFIGURATION_VALID;
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
 }  // namespace qor::canopencore

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "qor/gxlcore/DCFFile.hpp"
+#include "qor/gxlcore/ObjectAddress.hpp"
 #include "qor/gxlcore/Status.hpp"
 
 namespace qor::gxlcore {

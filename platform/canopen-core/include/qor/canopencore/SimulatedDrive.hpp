@@ -32,10 +32,10 @@ public:
     // An NMT command specifier (0x01, 0x02, 0x80, 0x81, 0x82); 8 for any other.
     int command(std::uint8_t specifier);
 
-    int read(gxlcore::ObjectAddress address, const DictionaryEntry*& entry) const;
+    int read(ObjectAddress address, const DictionaryEntry*& entry) const;
     // The checks of write without the write itself.
-    int checkWrite(gxlcore::ObjectAddress address, const tools::EDSValue& value) const;
-    int write(gxlcore::ObjectAddress address, const tools::EDSValue& value);
+    int checkWrite(ObjectAddress address, const tools::EDSValue& value) const;
+    int write(ObjectAddress address, const tools::EDSValue& value);
 
     // Fresh SRDO signatures in 0x13FF and 0x13FE set valid.
     int commitSRDOConfiguration();
@@ -46,7 +46,7 @@ public:
     const ObjectDictionary& dictionary() const { return m_dictionary; }
 
     // Store and restore (0x1010, 0x1011) take a signature: what they read is no value to apply.
-    static bool isCommand(gxlcore::ObjectAddress address);
+    static bool isCommand(ObjectAddress address);
 
 private:
     std::shared_ptr<const tools::EDSParser> m_model;

@@ -9,7 +9,7 @@ class Config {
 public:
     // Reads section "default" and the hardware description of the file; 1 on success, else the failure
     // code (5 for the file or one of its keys, the hardware helper's own code otherwise). Nothing read
-    // before a failure is rolled back.
+    // before a failure is rolled back. Built with the application, not with the core.
     int load(const std::string& path);
 
     std::string configFilePath;

@@ -58,7 +58,8 @@ public:
     virtual int setComParameters(const ComParameters& parameters) = 0;
     // SDO and PDO numbers run from 1 to 4.
     virtual int getSDOServerParameters(const std::uint32_t& number, SDOServerParameters& parameters) = 0;
-    virtual int setSDOServerParameters(const std::uint32_t& number, const SDOServerParameters& parameters) = 0;
+    virtual int setSDOServerParameters(const std::uint32_t& number,
+                                       const SDOServerParameters& parameters) = 0;
     virtual int getRPDOCommunication(const std::uint32_t& number, PDOCommunication& communication) = 0;
     virtual int setRPDOCommunication(const std::uint32_t& number, const PDOCommunication& communication) = 0;
     virtual int getTPDOCommunication(const std::uint32_t& number, PDOCommunication& communication) = 0;

@@ -14,8 +14,8 @@ public:
 
     struct SRDOCommunication {
         bool valid = false;
-        std::uint16_t sct = 0;   // safeguard cycle time, ms
-        std::uint8_t srvt = 0;   // safety-related validation time, ms
+        std::uint16_t sct = 0;  // safeguard cycle time, ms
+        std::uint8_t srvt = 0;  // safety-related validation time, ms
         std::uint32_t transmissionType = 0;
         std::uint16_t cobId1 = 0;
         std::uint16_t cobId2 = 0;

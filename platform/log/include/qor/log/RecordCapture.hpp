@@ -18,8 +18,9 @@ struct CapturedRecord {
     bool operator==(const CapturedRecord&) const = default;
 };
 
-// Test hook: while it exists, every sent record is also stored here, whatever the print level.
-class RecordCapture {
+// Test hook: while it exists, every sent record is also stored here, whatever the print level. Besides
+// the C functions, the one thing the library exports.
+class __attribute__((visibility("default"))) RecordCapture {
 public:
     RecordCapture();
     ~RecordCapture();

@@ -1,4 +1,4 @@
-#include "qor/log/Record.hpp"
+#include "server/LogRecord.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,26 +7,26 @@
 #include "qor/log/RecordCapture.hpp"
 #include "qorLog.h"
 
-namespace qor::log {
+namespace qor::config_server {
 namespace {
 
-TEST(RecordTest, NothingIsSentBeforeInit) {
+TEST(LogRecordTest, NothingIsSentBeforeInit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, where init has not run
     EXPECT_EXIT(
         {
-            const RecordCapture capture;
-            sendRecord(0, 2, "load", 1, "Config", "dropped");
+            const log::RecordCapture capture;
+            sendLogRecord(0, 2, "load", 1, "Config", "dropped");
             std::exit(capture.records().empty() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
 
-TEST(RecordTest, SendsFunctionLineOptionalClassAndText) {
+TEST(LogRecordTest, SendsFunctionLineOptionalClassAndText) {
     qor_log_init("ZERU", "test");
-    const RecordCapture capture;
-    sendRecord(7, 3, "operator()", 120, "GXLService : Controller::connect() return error code : -2");
-    sendRecord(12, 2, "load", 88, "Config", "Invalid type for nodeId");
-    const std::vector<CapturedRecord> expected = {
+    const log::RecordCapture capture;
+    sendLogRecord(7, 3, "operator()", 120, "GXLService : Controller::connect() return error code : -2");
+    sendLogRecord(12, 2, "load", 88, "Config", "Invalid type for nodeId");
+    const std::vector<log::CapturedRecord> expected = {
         {7, 3, "operator()", 120, "", "GXLService : Controller::connect() return error code : -2"},
         {12, 2, "load", 88, "Config", "Invalid type for nodeId"},
     };
@@ -34,4 +34,4 @@ TEST(RecordTest, SendsFunctionLineOptionalClassAndText) {
 }
 
 }  // namespace
-}  // namespace qor::log
+}  // namespace qor::config_server

@@ -6,9 +6,9 @@
 #include <optional>
 #include <tuple>
 
-#include "ScopedEnv.hpp"
 #include "qor/log/RecordCapture.hpp"
 #include "qorLog.h"
+#include "support/ScopedEnv.hpp"
 #include "support/TempDir.hpp"
 
 namespace qor::gxlcore {
