@@ -4,6 +4,8 @@
 
 #include "DriveFixture.hpp"
 #include "qor/gxlcore/Status.hpp"
+#include "qor/log/RecordCapture.hpp"
+#include "qorLog.h"
 
 namespace qor::gxlcore {
 namespace {
@@ -35,25 +37,45 @@ TEST(SimulationSettingsTest, FailuresStartAtTheirCall) {
     }
 }
 
-TEST(SimulationSettingsTest, RefusesMalformedSettings) {
-    const char* cases[] = {
-        "canInterfaces=vcan0:1000000:up:virtual\n",
-        "canInterfaces=vcan0:1000000:active\n",
-        "canInterfaces=:1000000:active:virtual\n",
-        "driveNodeId=0\n",
-        "driveNodeId=five\n",
-        "bootSteps=-1\n",
-        "fail.connect=7@0\n",
-        "fail.connect=\n",
+TEST(SimulationSettingsTest, RefusesUnknownAndMalformedSettingsWithARecordNamingThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"canInterfaces=vcan0:1000000:up:virtual\n",
+         "Invalid simulation setting : canInterfaces=vcan0:1000000:up:virtual"},
+        {"canInterfaces=vcan0:1000000:active\n",
+         "Invalid simulation setting : canInterfaces=vcan0:1000000:active"},
+        {"canInterfaces=:1000000:active:virtual\n",
+         "Invalid simulation setting : canInterfaces=:1000000:active:virtual"},
+        {"driveNodeId=0\n", "Invalid simulation setting : driveNodeId=0"},
+        {"driveNodeId=five\n", "Invalid simulation setting : driveNodeId=five"},
+        {"bootSteps=-1\n", "Invalid simulation setting : bootSteps=-1"},
+        {"fail.connect=7@0\n", "Invalid simulation setting : fail.connect=7@0"},
+        {"fail.connect=\n", "Invalid simulation setting : fail.connect="},
+        {"fail.getIdentiy=7\n", "Unknown simulation setting : fail.getIdentiy (no such operation)"},
+        {"fail.getidentity=7\n", "Unknown simulation setting : fail.getidentity (no such operation)"},
+        {"driveNode=5\n", "Unknown simulation setting : driveNode"},
     };
-    for (const char* lines : cases) {
+    qor_log_init("ZERU", "test");
+    for (const auto& [lines, text] : cases) {
         test::DriveFixture drive(lines);
+        const log::RecordCapture capture;
         SimulationSettings settings;
         EXPECT_EQ(SimulationSettings::load(drive.config->configFilePath, settings), STATUS_FILE_ERROR)
             << lines;
+        ASSERT_EQ(capture.records().size(), 1u) << lines;
+        EXPECT_EQ(capture.records()[0].level, 2);
+        EXPECT_EQ(capture.records()[0].text, text);
     }
     SimulationSettings settings;
     EXPECT_EQ(SimulationSettings::load("/nonexistent/drive_config.ini", settings), STATUS_FILE_ERROR);
+}
+
+TEST(SimulationSettingsTest, NamesCompareAsTheINIReaderComparesThemExceptOperations) {
+    test::DriveFixture drive("DriveNodeID=9\nBOOTSTEPS=4\nfail.getCoreVersion=3\n");
+    SimulationSettings settings;
+    ASSERT_EQ(SimulationSettings::load(drive.config->configFilePath, settings), STATUS_OK);
+    EXPECT_EQ(settings.driveNodeId, 9);
+    EXPECT_EQ(settings.bootSteps, 4u);
+    EXPECT_EQ(settings.failures.check("getCoreVersion"), 3);
 }
 
 }  // namespace

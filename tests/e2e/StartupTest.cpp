@@ -165,6 +165,12 @@ TEST_F(StartupTest, CoreFailuresEndStartUpWithTheirRecord) {
         std::string text;
     };
     const Case cases[] = {
+        {"fail.getCoreVersion",
+         "7",
+         {},
+         0,
+         "GXLService : Controller::getCoreVersion() return error code : 7"},
+        {"fail.canopenInit", "-4", {}, 4, "GXLService : COSClient::init() return error code : -4"},
         {"fail.dispatcherInit", "3", {}, 4, "GXLService : CANOpenDispatcher::init() return error code : 3"},
         {"fail.switchMode",
          "-2",
@@ -182,6 +188,14 @@ TEST_F(StartupTest, CoreFailuresEndStartUpWithTheirRecord) {
         failing.setConfigValue("simulation", c.key, c.value);
         expectStartUpFailure(failing, c.context, c.text, c.environment);
     }
+}
+
+TEST_F(StartupTest, AMisspelledSimulationSettingEndsStartUpNamingIt) {
+    simulate("fail.getIdentiy", "7");
+    expectStartUpFailure(service, 4, "GXLService : CANOpenDispatcher::init() return error code : 5");
+    EXPECT_TRUE(
+        hasRecord("ERROR", 0, "load", "Unknown simulation setting : fail.getIdentiy (no such operation)"))
+        << service.standardError();
 }
 
 TEST_F(StartupTest, SwitchModeIsAskedForInLocalModeOnly) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qor/canopencore/Log.hpp"
+#include "qor/canopencore/SimulationFile.hpp"
 #include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
@@ -23,6 +24,10 @@ int hostNodeId() {
 
 int Controller::init(const std::string&, const bool& master) {
     std::lock_guard lock(m_mutex);
+    m_failures = injectedFailuresIn(findDriveConfiguration());
+    if (const int status = m_failures.check("canopenInit"); status != STATUS_OK) {
+        return status;
+    }
     m_initialised = true;
     if (const int nodeId = hostNodeId(); nodeId >= 0) {
         logRecord(0, LOG_INFO, __func__, __LINE__,

@@ -1,11 +1,34 @@
 #include "qor/canopencore/InjectedFailures.hpp"
 
+#include <charconv>
+
 #include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
-void InjectedFailures::add(const std::string& operation, int status, std::uint64_t fromCall) {
-    m_failures[operation] = Failure{status, fromCall, 0};
+namespace {
+
+template <class T>
+bool parseNumber(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value);
+    return !text.empty() && result.ec == std::errc{} && result.ptr == end;
+}
+
+}  // namespace
+
+bool InjectedFailures::add(const std::string& operation, const std::string& setting) {
+    const auto at = setting.find('@');
+    Failure failure;
+    if (at != std::string::npos &&
+        (!parseNumber(setting.substr(at + 1), failure.fromCall) || failure.fromCall == 0)) {
+        return false;
+    }
+    if (!parseNumber(setting.substr(0, at), failure.status)) {
+        return false;
+    }
+    m_failures[operation] = failure;
+    return true;
 }
 
 int InjectedFailures::check(const std::string& operation) {

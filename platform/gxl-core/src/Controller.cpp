@@ -1,5 +1,8 @@
 #include "qor/gxlcore/Controller.hpp"
 
+#include <cassert>
+
+#include "qor/canopencore/SimulationFile.hpp"
 #include "qor/gxlcore/Status.hpp"
 
 namespace qor::gxlcore {
@@ -11,7 +14,11 @@ constexpr const char* STATE_FILE = "drive_state.ini";
 
 }  // namespace
 
-Controller::Controller() : m_model(std::make_shared<tools::EDSParser>()) {}
+// The version is read before init hands over the configuration: its injected failure comes from the
+// configuration that the core finds itself.
+Controller::Controller() : m_model(std::make_shared<tools::EDSParser>()) {
+    m_settings.failures = canopencore::injectedFailuresIn(canopencore::findDriveConfiguration());
+}
 
 int Controller::getCoreVersion(std::string& version) {
     return guarded("getCoreVersion", [&] {
@@ -62,6 +69,7 @@ std::shared_ptr<tools::EDSParser> Controller::getEDSModel() {
 }
 
 int Controller::guarded(const char* operation, const std::function<int()>& work) {
+    assert(SimulationSettings::isOperation(operation) && "a simulation can make every operation fail");
     std::lock_guard lock(m_mutex);
     if (const int status = m_settings.failures.check(operation); status != STATUS_OK) {
         return status;

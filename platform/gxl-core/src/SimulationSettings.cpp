@@ -1,10 +1,13 @@
 #include "qor/gxlcore/SimulationSettings.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "qor/canopencore/Log.hpp"
 #include "qor/gxlcore/Status.hpp"
 #include "qor/tools/INIParser.hpp"
 
@@ -12,8 +15,42 @@ namespace qor::gxlcore {
 
 namespace {
 
-constexpr const char* SECTION = "simulation";
-constexpr const char* FAILURE_PREFIX = "fail.";
+// Every operation of the core, its dispatcher and the CANopen stack that a simulation can make fail.
+// Trivially destructible: the core may still be called while the process exits.
+// clang-format off
+constexpr std::string_view OPERATIONS[] = {
+    // start-up
+    "getCoreVersion", "canopenInit", "dispatcherInit", "switchMode", "init", "process",
+    // CAN interfaces and connection
+    "getCanDevices", "setCanDevice", "setCanDeviceParameters", "getCanDevice", "getConnectionParameter",
+    "connect", "getConnectionStatus", "getConnectedNodeId",
+    // configuration file
+    "exportDCF", "importDCF",
+    // NMT, emergency, power drive system
+    "sendNMTCommand", "getErrorBehavior", "setErrorBehavior", "getPolarity", "setPolarity",
+    // safe motion
+    "getSafetyControlWordMapping", "setSafetyControlWordMapping", "getSafetyStatusWordMapping",
+    "setSafetyStatusWordMapping", "getSTOParameters", "setSTOParameters", "getSMSParameters",
+    "setSMSParameters", "getSDIParameters", "setSDIParameters", "getSLSParameters", "setSLSParameters",
+    "getSLSaParameters", "setSLSaParameters", "getSBCParameters",
+    // communication
+    "getIdentity", "storeParameters", "restoreDefaultParameters", "getNetParameters", "setNetParameters",
+    "getComParameters", "setComParameters", "getSDOServerParameters", "setSDOServerParameters",
+    "getRPDOCommunication", "setRPDOCommunication", "getTPDOCommunication", "setTPDOCommunication",
+    "getRPDOMapping", "setRPDOMapping", "getTPDOMapping", "setTPDOMapping",
+    // manufacturer and velocity mode
+    "getPIDProfile", "setPIDProfile", "getProductReference", "getSoftwareVersion", "getHardwareNumber",
+    "getHardwareRevision", "getSupplyState", "setSupplyState", "getExternalBrakePresence",
+    "setExternalBrakePresence", "getVelocityModeParameters", "setVelocityModeParameters",
+    // SRDO
+    "getSRDOCommunication", "setSRDOCommunication", "getSRDOMapping", "commitConfiguration",
+    // typed object access
+    "getValueString", "setValueString", "getValueInt64", "setValueInt64", "getValueInt32", "setValueInt32",
+    "getValueInt16", "setValueInt16", "getValueInt8", "setValueInt8", "getValueUInt64", "setValueUInt64",
+    "getValueUInt32", "setValueUInt32", "getValueUInt16", "setValueUInt16", "getValueUInt8", "setValueUInt8",
+    "getValueFloat", "setValueFloat", "getValueDouble", "setValueDouble", "getValueBool", "setValueBool",
+};
+// clang-format on
 
 template <class T>
 bool parseNumber(const std::string& text, T& value) {
@@ -32,6 +69,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
+// Setting names compare as the INI reader compares keys: without regard to case.
+bool named(const std::string& key, const std::string& name) {
+    return std::equal(key.begin(), key.end(), name.begin(), name.end(),
+                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+}
+
 // name:bitrate:active|inactive:virtual|physical
 bool parseInterface(const std::string& text, ICoreService::CanDeviceInformation& device) {
     const auto fields = split(text, ':');
@@ -46,56 +89,57 @@ bool parseInterface(const std::string& text, ICoreService::CanDeviceInformation&
     return true;
 }
 
-// <status> or <status>@<n>
-bool parseFailure(const std::string& text, int& status, std::uint64_t& fromCall) {
-    const auto at = text.find('@');
-    fromCall = 1;
-    if (at != std::string::npos && (!parseNumber(text.substr(at + 1), fromCall) || fromCall == 0)) {
-        return false;
+bool parseInterfaces(const std::string& text, SimulationSettings& settings) {
+    if (text.empty()) {
+        return true;
     }
-    return parseNumber(text.substr(0, at), status);
-}
-
-bool parseSettings(const tools::INIParserClass& ini, const std::filesystem::path& directory,
-                   SimulationSettings& settings) {
-    std::string text;
-    if (ini.getString("canInterfaces", text, SECTION) && !text.empty()) {
-        for (const auto& item : split(text, ',')) {
-            ICoreService::CanDeviceInformation device;
-            if (!parseInterface(item, device)) {
-                return false;
-            }
-            settings.canInterfaces.push_back(device);
-        }
-    }
-    if (ini.getString("driveNodeId", text, SECTION)) {
-        unsigned nodeId = 0;
-        if (!parseNumber(text, nodeId) || nodeId < 1 || nodeId > 127) {
+    for (const auto& item : split(text, ',')) {
+        ICoreService::CanDeviceInformation device;
+        if (!parseInterface(item, device)) {
             return false;
         }
-        settings.driveNodeId = static_cast<std::uint8_t>(nodeId);
-    }
-    std::string stateDirectory = "state";
-    ini.getString("stateDirectory", stateDirectory, SECTION);
-    settings.stateDirectory = (directory / stateDirectory).string();
-    if (ini.getString("bootSteps", text, SECTION) && !parseNumber(text, settings.bootSteps)) {
-        return false;
-    }
-    for (const auto& [key, value] : ini.getEntries(SECTION)) {
-        if (key.rfind(FAILURE_PREFIX, 0) != 0) {
-            continue;
-        }
-        int status = 0;
-        std::uint64_t fromCall = 1;
-        if (!parseFailure(value, status, fromCall)) {
-            return false;
-        }
-        settings.failures.add(key.substr(std::string(FAILURE_PREFIX).size()), status, fromCall);
+        settings.canInterfaces.push_back(device);
     }
     return true;
 }
 
+bool parseNodeId(const std::string& text, SimulationSettings& settings) {
+    unsigned nodeId = 0;
+    if (!parseNumber(text, nodeId) || nodeId < 1 || nodeId > 127) {
+        return false;
+    }
+    settings.driveNodeId = static_cast<std::uint8_t>(nodeId);
+    return true;
+}
+
+// The reason why a setting is refused, empty when it is taken; the state directory is still relative.
+std::string parseSetting(const std::string& key, const std::string& value, SimulationSettings& settings) {
+    const std::string prefix = canopencore::InjectedFailures::PREFIX;
+    bool valid = true;
+    if (key.starts_with(prefix)) {
+        if (!SimulationSettings::isOperation(key.substr(prefix.size()))) {
+            return "Unknown simulation setting : " + key + " (no such operation)";
+        }
+        valid = settings.failures.add(key.substr(prefix.size()), value);
+    } else if (named(key, "canInterfaces")) {
+        valid = parseInterfaces(value, settings);
+    } else if (named(key, "driveNodeId")) {
+        valid = parseNodeId(value, settings);
+    } else if (named(key, "stateDirectory")) {
+        settings.stateDirectory = value;
+    } else if (named(key, "bootSteps")) {
+        valid = parseNumber(value, settings.bootSteps);
+    } else {
+        return "Unknown simulation setting : " + key;
+    }
+    return valid ? std::string() : "Invalid simulation setting : " + key + "=" + value;
+}
+
 }  // namespace
+
+bool SimulationSettings::isOperation(std::string_view name) {
+    return std::find(std::begin(OPERATIONS), std::end(OPERATIONS), name) != std::end(OPERATIONS);
+}
 
 int SimulationSettings::load(const std::string& configFilePath, SimulationSettings& settings) {
     std::ifstream file(configFilePath);
@@ -103,12 +147,20 @@ int SimulationSettings::load(const std::string& configFilePath, SimulationSettin
     if (!file.is_open() || !ini.parse(file, true)) {
         return STATUS_FILE_ERROR;
     }
-    SimulationSettings parsed;
     std::error_code error;
     const auto directory = std::filesystem::absolute(configFilePath, error).parent_path();
-    if (error || !parseSettings(ini, directory, parsed)) {
+    if (error) {
         return STATUS_FILE_ERROR;
     }
+    SimulationSettings parsed;
+    parsed.stateDirectory = "state";
+    for (const auto& [key, value] : ini.getEntries(canopencore::InjectedFailures::SECTION)) {
+        if (const std::string refused = parseSetting(key, value, parsed); !refused.empty()) {
+            canopencore::logRecord(0, canopencore::LOG_ERROR, __func__, __LINE__, refused);
+            return STATUS_FILE_ERROR;
+        }
+    }
+    parsed.stateDirectory = (directory / parsed.stateDirectory).string();
     settings = std::move(parsed);
     return STATUS_OK;
 }

@@ -9,7 +9,8 @@ namespace qor::canopencore {
 class Controller : public IService {
 public:
     // The text names no setting of the simulated stack; the host's node id (get_node_id of the
-    // application) and its role are only recorded.
+    // application) and its role are only recorded. The failures injected into the stack come from the
+    // configuration it finds, until the dispatcher hands over those of the configuration it was given.
     int init(const std::string& text, const bool& master) override;
     int process() override;
 

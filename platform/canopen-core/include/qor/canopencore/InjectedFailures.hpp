@@ -10,7 +10,12 @@ namespace qor::canopencore {
 // from its n-th call on (n = 1: every call).
 class InjectedFailures {
 public:
-    void add(const std::string& operation, int status, std::uint64_t fromCall);
+    // The settings fail.<operation>=<status>[@<n>] of the simulation section name them.
+    static constexpr const char* SECTION = "simulation";
+    static constexpr const char* PREFIX = "fail.";
+
+    // A setting's value, <status> or <status>@<n>; false when it is malformed.
+    bool add(const std::string& operation, const std::string& setting);
 
     // Counts one call of the operation; 1 when it may do its work, else the injected status.
     int check(const std::string& operation);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qor/canopencore/InjectedFailures.hpp"
@@ -19,8 +20,11 @@ struct SimulationSettings {
     unsigned bootSteps = 25;
     canopencore::InjectedFailures failures;
 
-    // 1; 5 when the file cannot be read or a setting is malformed.
+    // 1; 5 when the file cannot be read, or a setting is unknown or malformed (an error record names it).
     static int load(const std::string& configFilePath, SimulationSettings& settings);
+
+    // The operations that a fail.<operation> setting can name.
+    static bool isOperation(std::string_view name);
 };
 
 }  // namespace qor::gxlcore
