@@ -175,12 +175,10 @@ TEST(ControllerTest, StoredValuesSurviveResetAndUnstoredOnesAreLost) {
     ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
     EXPECT_EQ(proportional(), 1234u);
 
-    // A second Controller over the same folder powers the drive on again from its stored state.
-    Controller again;
-    ASSERT_EQ(again.init(drive.config, drive.dispatcher), STATUS_OK);
-    ASSERT_EQ(again.connect(5), STATUS_OK);
+    // Powered on again, the drive takes its stored state.
+    const auto again = drive.powerOnAgain();
     std::uint32_t value = 0;
-    ASSERT_EQ(again.getValueUInt32(0x21000100, value), STATUS_OK);
+    ASSERT_EQ(again->getValueUInt32(0x21000100, value), STATUS_OK);
     EXPECT_EQ(value, 1234u);
 
     ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);

@@ -92,16 +92,14 @@ TEST(DCFFileTest, ADriveStartsFromTheDCFItExportedAndRestoreBringsBackTheDefault
         EXPECT_EQ(proportionalAndHeartbeat(), std::pair(1000u, std::uint16_t{0})) << reset;
     }
     // Powered on again, the drive keeps the defaults too; a store ends them.
-    Controller again;
-    ASSERT_EQ(again.init(drive.config, drive.dispatcher), STATUS_OK);
-    ASSERT_EQ(again.connect(5), STATUS_OK);
+    const auto again = drive.powerOnAgain();
     std::uint32_t proportional = 0;
-    ASSERT_EQ(again.getValueUInt32(0x21000100, proportional), STATUS_OK);
+    ASSERT_EQ(again->getValueUInt32(0x21000100, proportional), STATUS_OK);
     EXPECT_EQ(proportional, 1000u);
-    ASSERT_EQ(again.setValueUInt32(0x21000100, 1500), STATUS_OK);
-    ASSERT_EQ(again.storeParameters(1), STATUS_OK);
-    ASSERT_EQ(again.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
-    ASSERT_EQ(again.getValueUInt32(0x21000100, proportional), STATUS_OK);
+    ASSERT_EQ(again->setValueUInt32(0x21000100, 1500), STATUS_OK);
+    ASSERT_EQ(again->storeParameters(1), STATUS_OK);
+    ASSERT_EQ(again->sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    ASSERT_EQ(again->getValueUInt32(0x21000100, proportional), STATUS_OK);
     EXPECT_EQ(proportional, 1500u);
 }
 

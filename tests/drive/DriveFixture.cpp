@@ -32,6 +32,13 @@ void DriveFixture::stepUntilReady() {
     ASSERT_TRUE(connected && ready);
 }
 
+std::unique_ptr<Controller> DriveFixture::powerOnAgain() {
+    auto again = std::make_unique<Controller>();
+    EXPECT_EQ(again->init(config, dispatcher), STATUS_OK);
+    EXPECT_EQ(again->connect(5), STATUS_OK);
+    return again;
+}
+
 void DriveFixture::startReady() {
     ASSERT_EQ(start(), STATUS_OK);
     ASSERT_EQ(controller.connect(5), STATUS_OK);

@@ -29,6 +29,8 @@ public:
     // start, connect to node 5 and step until the drive reports ready.
     void startReady();
     void stepUntilReady();
+    // A second Controller on the same stack and folder, connected: the drive powered on again.
+    std::unique_ptr<Controller> powerOnAgain();
 
     config_server::test::TempDir folder;
     const std::string directory = folder.path().string();
