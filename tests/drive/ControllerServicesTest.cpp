@@ -52,14 +52,18 @@ TEST_F(ControllerServicesTest, ManufacturerAndVelocityRecordsWriteTheirObjects) 
     std::int16_t numerator = 0;
     ASSERT_EQ(c.getValueInt16(0x604B0100, numerator), STATUS_OK);
     EXPECT_EQ(numerator, 2);
-    // An INTEGER16 factor cannot hold 40000: refused whole, never cut.
-    velocity.minAmount = 1;
-    velocity.setPointFactorNumerator = 40000;
-    EXPECT_EQ(c.setVelocityModeParameters(velocity), STATUS_OUT_OF_LIMITS);
-    EXPECT_EQ(u(0x60460100), 10u);
+    // The factors are signed objects: negative ones are read and written as they are.
+    velocity.dimensionFactorNumerator = -70000;
+    ASSERT_EQ(c.setVelocityModeParameters(velocity), STATUS_OK);
+    std::int32_t dimension = 0;
+    ASSERT_EQ(c.getValueInt32(0x604C0100, dimension), STATUS_OK);
+    EXPECT_EQ(dimension, -70000);
     ASSERT_EQ(c.setValueInt16(0x604B0200, -1), STATUS_OK);
     IVelocityModeService::VelocityModeParameters read;
-    EXPECT_EQ(c.getVelocityModeParameters(read), STATUS_OUT_OF_LIMITS);
+    ASSERT_EQ(c.getVelocityModeParameters(read), STATUS_OK);
+    EXPECT_EQ(read.setPointFactorDenominator, -1);
+    EXPECT_EQ(read.dimensionFactorNumerator, -70000);
+    EXPECT_EQ(read.quickStopDeltaTime, 80u);
 
     ASSERT_EQ(c.setSupplyState(1, false), STATUS_OK);
     EXPECT_EQ(u(0x20100200), 0u);
