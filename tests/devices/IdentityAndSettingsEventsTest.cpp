@@ -120,7 +120,7 @@ struct Outcome {
     std::size_t sent = 0;
 };
 
-class FailureTest : public IdentityAndSettingsTest {
+class SettingsFailureTest : public IdentityAndSettingsTest {
 protected:
     Outcome outcome(const msg::config_server::Event& request, const Failure& failure, int status) {
         test::FakeService core;
@@ -297,7 +297,7 @@ TEST_F(IdentityAndSettingsTest, AFailingVelocityModeReadKeepsTheFactors) {
     EXPECT_EQ(keptFactors(), (Factors{2, 3, 4, 5}));
 }
 
-TEST_F(FailureTest, AFailingReadSendsNothingAndTakesNoHeaderNumber) {
+TEST_F(SettingsFailureTest, AFailingReadSendsNothingAndTakesNoHeaderNumber) {
     struct Case {
         std::string type;
         Failure failure;
@@ -367,7 +367,7 @@ TEST_F(IdentityAndSettingsTest, OnlyTheText1IsTrueAndNumbersAreCutToTheirWidth) 
                                         "sleep(5000)", "sendNMTCommand(129)"}));
 }
 
-TEST_F(FailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWithNothingWritten) {
+TEST_F(SettingsFailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWithNothingWritten) {
     const auto withoutLast = [](Parameters parameters) {
         parameters.pop_back();
         return parameters;
@@ -399,7 +399,7 @@ TEST_F(FailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWithNothing
     }
 }
 
-TEST_F(FailureTest, AValueThatIsNoNumberStopsTheWritesWhereItIsConverted) {
+TEST_F(SettingsFailureTest, AValueThatIsNoNumberStopsTheWritesWhereItIsConverted) {
     struct Case {
         std::string type;
         Parameters parameters;
@@ -424,7 +424,7 @@ TEST_F(FailureTest, AValueThatIsNoNumberStopsTheWritesWhereItIsConverted) {
     }
 }
 
-TEST_F(FailureTest, AFailingWriteIsACommunicationErrorAndNothingFollowsIt) {
+TEST_F(SettingsFailureTest, AFailingWriteIsACommunicationErrorAndNothingFollowsIt) {
     struct Case {
         std::string type;
         Parameters parameters;
@@ -450,7 +450,7 @@ TEST_F(FailureTest, AFailingWriteIsACommunicationErrorAndNothingFollowsIt) {
     }
 }
 
-TEST_F(FailureTest, AFailedPreOperationalSwitchIsTheBareStatusAndNothingElseRuns) {
+TEST_F(SettingsFailureTest, AFailedPreOperationalSwitchIsTheBareStatusAndNothingElseRuns) {
     for (const auto& [type, parameters] : {std::pair{"devices.applyConfiguration", CONFIGURATION},
                                            std::pair{"devices.applyVelocityMode", VELOCITY_MODE},
                                            std::pair{"devices.applyPIDProfile", PID_PROFILE}}) {
@@ -467,7 +467,7 @@ TEST_F(IdentityAndSettingsTest, ASuccessfulApplyEndsWithStoreWaitResetAndSuccess
     EXPECT_EQ(onlyMessage(), success("devices.applyPIDProfile"));
 }
 
-TEST_F(FailureTest, AFailedStoreIsReportedUnwrappedAndNeitherWaitNorResetFollows) {
+TEST_F(SettingsFailureTest, AFailedStoreIsReportedUnwrappedAndNeitherWaitNorResetFollows) {
     for (const int status : {0, 5, -4}) {
         const auto result =
             outcome(event("devices.applyPIDProfile", PID_PROFILE), {"storeParameters"}, status);

@@ -181,7 +181,7 @@ TEST_F(IdentityAndSettingsEventsTest, ThePIDProfileIsStoredAndReset) {
 }
 
 // The drive cannot store: the client is told so, and the profile it wrote is not reset away.
-class FailedStoreTest : public IdentityAndSettingsEventsTest {
+class SettingsFailedStoreTest : public IdentityAndSettingsEventsTest {
 protected:
     void SetUp() override {
         simulate("fail.storeParameters", "5");
@@ -189,7 +189,7 @@ protected:
     }
 };
 
-TEST_F(FailedStoreTest, TheAppliedValuesStayOnTheDriveAndTheFailureIsReported) {
+TEST_F(SettingsFailedStoreTest, TheAppliedValuesStayOnTheDriveAndTheFailureIsReported) {
     const auto feedback = apply("devices.applyPIDProfile", PID_PROFILE);
     EXPECT_EQ(feedback["progress"], 0.0);
     EXPECT_EQ(feedback["error"], 1);
