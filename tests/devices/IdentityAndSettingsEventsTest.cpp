@@ -162,7 +162,8 @@ TEST_F(IdentityAndSettingsTest, TheIdentityEventDescribesTheDriveByItsCatalogueP
 
 TEST_F(IdentityAndSettingsTest, TheHardwareRevisionIsOneLetterAfterTheNumber) {
     const std::pair<std::uint32_t, std::string> cases[] = {
-        {1, "12A"}, {2, "12B"}, {26, "12Z"}, {0, "12@"}, {255, "12?"}, {256, "12-"}, {300, "12-"}};
+        {1, "12A"},          {2, "12B"},         {26, "12Z"},  {0, "12@"},  {255, "12?"},
+        {136, "12\xC3\x88"}, {64, "12\xC2\x80"}, {256, "12-"}, {300, "12-"}};
     for (const auto& [revision, hwId] : cases) {
         socket.sent.clear();
         service.hardwareRevision = revision;
