@@ -5,12 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <mutex>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/DevicesFixture.hpp"
-#include "qor/gxlcore/Status.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -67,8 +71,8 @@ Strings through(const std::string& last) {
     return Strings(APPLIED.begin(), end == APPLIED.end() ? end : end + 1);
 }
 
-test::Parameters with(const std::string& key, const std::string& value) {
-    auto parameters = validParameters();
+test::Parameters with(const std::string& key, const std::string& value,
+                      test::Parameters parameters = validParameters()) {
     for (auto& [name, text] : parameters) {
         if (name == key) {
             text = value;
@@ -97,8 +101,38 @@ std::string maskedTimestamp(const std::string& document) {
 
 class SafetyConfigurationEventsTest : public test::DevicesFixture {
 protected:
-    msg::config_server::Event apply(const test::Parameters& parameters) {
+    struct Outcome {
+        std::string failure;  // empty when the event succeeded
+        Strings calls;
+        std::size_t sent = 0;
+    };
+
+    static msg::config_server::Event apply(const test::Parameters& parameters) {
         return event("devices.applySafetyConfiguration", parameters);
+    }
+
+    // Handles one request on a handler and core of its own, for tables of cases.
+    static Outcome run(const msg::config_server::Event& request,
+                       const std::function<void(test::FakeService&)>& prepare = {}) {
+        test::FakeService core;
+        if (prepare) {
+            prepare(core);
+        }
+        std::mutex mutex;
+        DevicesHandler devices(core, mutex);
+        setSleepFunction([&](std::chrono::milliseconds duration) {
+            core.note("sleep(" + std::to_string(duration.count()) + ")");
+        });
+        test::RecordingSocket client;
+        Outcome outcome;
+        try {
+            devices.process(client, request);
+        } catch (const std::exception& e) {
+            outcome.failure = e.what();
+        }
+        outcome.calls = core.calls();
+        outcome.sent = client.sent.size();
+        return outcome;
     }
 };
 
@@ -188,150 +222,115 @@ TEST_F(SafetyConfigurationEventsTest, TheApplyWritesPartByPartThenStoresAndReset
                   R"("eventId":"id-7","progress":1.0,"error":0,"message":""})");
 }
 
-TEST_F(SafetyConfigurationEventsTest, EachFailureHasItsTextAndKeepsWhatWasWritten) {
+TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndKeepsWhatWasWritten) {
+    const auto renamed = [](const std::string& key, const std::string& name) {
+        auto parameters = validParameters();
+        for (auto& parameter : parameters) {
+            if (parameter.first == key) {
+                parameter.first = name;
+            }
+        }
+        return apply(parameters);
+    };
+    const auto slsWithoutInLimitsTime =
+        R"([{"time_to_velocity_monitoring":101,"velocity_limit_u32":501,"time_for_velocity_in_limits":51,)"
+        R"("sto_error_reaction":true},)"
+        R"({"time_to_velocity_monitoring":102,"velocity_limit_u32":502,"sto_error_reaction":false}])";
+    const auto tooMany = "Parsing error: Invalid number of safety functions";
+    const auto tooManyAndABrokenSTO = with("STO", "{", with("SLSas", repeated("SLSas", 9)));
+    const Strings none = {"sendNMTCommand(128)"};
     struct Case {
         std::string situation;
         msg::config_server::Event request;
-        std::string failingOperation;
-        int status;
-        int call;
         std::string text;
         Strings calls;
     };
-    const std::string slsWithoutInLimitsTime =
-        R"([{"time_to_velocity_monitoring":101,"velocity_limit_u32":501,"time_for_velocity_in_limits":51,)"
-        R"("sto_error_reaction":true},{"time_to_velocity_monitoring":102,"velocity_limit_u32":502,)"
-        R"("sto_error_reaction":false}])";
-    const auto tooMany = "Parsing error: Invalid number of safety functions";
     const Case cases[] = {
-        {"pre-operational switch fails",
-         apply(validParameters()),
-         "sendNMTCommand",
-         2,
-         1,
-         "Internal error : 2",
-         {"sendNMTCommand(128)"}},
-        {"no parameter list",
-         event("devices.applySafetyConfiguration"),
-         "",
-         0,
-         0,
-         "bad optional access",
-         {"sendNMTCommand(128)"}},
-        {"a key missing",
-         apply(without("SBCs")),
-         "",
-         0,
-         0,
-         "Invalid event parameters if condition",
-         {"sendNMTCommand(128)"}},
-        {"a key in another case",
-         [&] {
-             auto parameters = validParameters();
-             parameters[0].first = "sto";
-             return apply(parameters);
-         }(),
-         "",
-         0,
-         0,
-         "Invalid event parameters if condition",
-         {"sendNMTCommand(128)"}},
-        {"a part no valid JSON", apply(with("SMS", "{")), "", 0, 0,
+        {"no parameter list", event("devices.applySafetyConfiguration"), "bad optional access", none},
+        {"a key missing", apply(without("SBCs")), "Invalid event parameters if condition", none},
+        {"a key in another case", renamed("STO", "sto"), "Invalid event parameters if condition", none},
+        {"a part no valid JSON", apply(with("SMS", "{")),
          "Internal error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-         "while "
-         "parsing object key - unexpected end of input; expected string literal",
+         "while parsing object key - unexpected end of input; expected string literal",
          through("setSTOParameters(1, true, 2)")},
-        {"a comment in a part", apply(with("SMS", R"({/*c*/"velocity_maximum_negative_u32":1})")), "", 0, 0,
+        {"a comment in a part", apply(with("SMS", R"({/*c*/"velocity_maximum_negative_u32":1})")),
          "Internal error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-         "while "
-         "parsing object key - invalid literal; last read: '{/'; expected string literal",
+         "while parsing object key - invalid literal; last read: '{/'; expected string literal",
          through("setSTOParameters(1, true, 2)")},
-        {"a missing member", apply(with("SLSs", slsWithoutInLimitsTime)), "", 0, 0,
+        {"a missing member", apply(with("SLSs", slsWithoutInLimitsTime)),
          "Internal error: [json.exception.type_error.302] type must be number, but is null",
          through("setSLSParameters(1, 101, 501, 51, true)")},
         {"a number for a bool",
          apply(with("SMS", R"({"velocity_maximum_negative_u32":1,"velocity_maximum_positive_u32":2,)"
                            R"("sto_error_reaction":0})")),
-         "", 0, 0, "Internal error: [json.exception.type_error.302] type must be boolean, but is number",
+         "Internal error: [json.exception.type_error.302] type must be boolean, but is number",
          through("setSTOParameters(1, true, 2)")},
-        {"a text for a number", apply(with("SDIs", R"([{"velocity_zero_window_u32":"11"}])")), "", 0, 0,
+        {"a text for a number", apply(with("SDIs", R"([{"velocity_zero_window_u32":"11"}])")),
          "Internal error: [json.exception.type_error.302] type must be number, but is string",
          through("setSMSParameters(1, 3100, 3200, false)")},
-        {"an object part that is an array",
-         apply(with("STO", "[]")),
-         "",
-         0,
-         0,
-         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string argument with "
-         "array",
-         {"sendNMTCommand(128)"}},
-        {"a list part that is an object of three members", apply(with("SDIs", R"({"a":1,"b":2,"c":3})")), "",
-         0, 0,
-         "Internal error: [json.exception.type_error.305] cannot use operator[] with a numeric argument with "
-         "object",
+        {"an object part that is an array", apply(with("STO", "[]")),
+         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string "
+         "argument with array",
+         none},
+        {"a list part that is an object of three members", apply(with("SDIs", R"({"a":1,"b":2,"c":3})")),
+         "Internal error: [json.exception.type_error.305] cannot use operator[] with a numeric "
+         "argument with object",
          through("setSMSParameters(1, 3100, 3200, false)")},
-        {"a set fails", apply(validParameters()), "setSLSParameters", 8, 2,
-         "Communication error: Internal error : 8", through("setSLSParameters(2, 102, 502, 52, false)")},
-        {"the store fails", apply(validParameters()), "storeParameters", 5, 1, "Internal error : 5",
-         through("storeParameters(1)")},
-        {"the reset fails", apply(validParameters()), "sendNMTCommand", -3, 2, "Internal error : -3",
-         APPLIED},
-        {"three SDIs", apply(with("SDIs", repeated("SDIs", 3))), "", 0, 0, tooMany, {"sendNMTCommand(128)"}},
-        {"nine SLSs", apply(with("SLSs", repeated("SLSs", 9))), "", 0, 0, tooMany, {"sendNMTCommand(128)"}},
-        {"nine SLSas",
-         apply(with("SLSas", repeated("SLSas", 9))),
-         "",
-         0,
-         0,
-         tooMany,
-         {"sendNMTCommand(128)"}},
-        {"nine SLSas and an STO that does not parse",
-         [&] {
-             auto parameters = with("SLSas", repeated("SLSas", 9));
-             parameters[0].second = "{";
-             return apply(parameters);
-         }(),
-         "",
-         0,
-         0,
-         tooMany,
-         {"sendNMTCommand(128)"}},
+        {"a list nested deeper than any stack",
+         apply(with("SDIs", std::string(100000, '[') + std::string(100000, ']'))),
+         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string "
+         "argument with array",
+         through("setSMSParameters(1, 3100, 3200, false)")},
+        {"three SDIs", apply(with("SDIs", repeated("SDIs", 3))), tooMany, none},
+        {"nine SLSs", apply(with("SLSs", repeated("SLSs", 9))), tooMany, none},
+        {"nine SLSas", apply(with("SLSas", repeated("SLSas", 9))), tooMany, none},
+        {"nine SLSas and an STO that does not parse", apply(tooManyAndABrokenSTO), tooMany, none},
     };
     for (const auto& c : cases) {
-        test::FakeService core;
-        if (!c.failingOperation.empty()) {
-            core.failOn(c.failingOperation, c.status, c.call);
-        }
-        std::mutex mutex;
-        DevicesHandler devices(core, mutex);
-        setSleepFunction([&](std::chrono::milliseconds duration) {
-            core.note("sleep(" + std::to_string(duration.count()) + ")");
+        const auto outcome = run(c.request);
+        EXPECT_EQ(outcome.failure, c.text) << c.situation;
+        EXPECT_EQ(outcome.calls, c.calls) << c.situation;
+        EXPECT_EQ(outcome.sent, 0u) << c.situation;
+    }
+}
+
+TEST_F(SafetyConfigurationEventsTest, EachFailingCoreCallHasItsTextAndKeepsWhatWasWritten) {
+    struct Case {
+        std::string operation;
+        int status;
+        int call;
+        std::string text;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"sendNMTCommand", 2, 1, "Internal error : 2", {"sendNMTCommand(128)"}},
+        {"setSLSParameters", 8, 2, "Communication error: Internal error : 8",
+         through("setSLSParameters(2, 102, 502, 52, false)")},
+        {"setExternalBrakePresence", -7, 1, "Communication error: Internal error : -7",
+         through("setExternalBrakePresence(true)")},
+        {"storeParameters", 5, 1, "Internal error : 5", through("storeParameters(1)")},
+        {"sendNMTCommand", -3, 2, "Internal error : -3", APPLIED},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = run(apply(validParameters()), [&](test::FakeService& core) {
+            core.failOn(c.operation, c.status, c.call);
         });
-        test::RecordingSocket client;
-        try {
-            devices.process(client, c.request);
-            ADD_FAILURE() << c.situation << ": succeeded";
-        } catch (const std::exception& e) {
-            EXPECT_EQ(e.what(), c.text) << c.situation;
-        }
-        EXPECT_EQ(core.calls(), c.calls) << c.situation;
-        EXPECT_TRUE(client.sent.empty()) << c.situation;
+        EXPECT_EQ(outcome.failure, c.text) << c.operation;
+        EXPECT_EQ(outcome.calls, c.calls) << c.operation;
+        EXPECT_EQ(outcome.sent, 0u) << c.operation;
     }
 }
 
 TEST_F(SafetyConfigurationEventsTest, OnlyTheExactTextTrueFitsTheBrake) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"true", "setExternalBrakePresence(true)"},   {"True", "setExternalBrakePresence(false)"},
-        {"1", "setExternalBrakePresence(false)"},     {"false", "setExternalBrakePresence(false)"},
-        {" true", "setExternalBrakePresence(false)"},
+    const std::pair<std::string, bool> cases[] = {
+        {"true", true}, {"True", false}, {"1", false}, {"false", false}, {" true", false}, {"", false},
     };
-    for (const auto& [text, call] : cases) {
-        test::FakeService core;
-        std::mutex mutex;
-        DevicesHandler devices(core, mutex);
-        test::RecordingSocket client;
-        devices.process(client, apply(with("external_brake_presence", text)));
-        EXPECT_NE(std::find(core.calls().begin(), core.calls().end(), call), core.calls().end()) << text;
+    for (const auto& [text, presence] : cases) {
+        const auto outcome = run(apply(with("external_brake_presence", text)));
+        EXPECT_EQ(outcome.failure, "") << text;
+        EXPECT_EQ(outcome.calls[11],
+                  presence ? "setExternalBrakePresence(true)" : "setExternalBrakePresence(false)")
+            << text;
     }
 }
 
@@ -340,7 +339,7 @@ TEST_F(SafetyConfigurationEventsTest, WhatTheRequestMayHoldBesidesTheParts) {
     std::reverse(parameters.begin(), parameters.end());
     parameters.push_back({"eighth", "x"});
     parameters.push_back({"STO", R"({"restart_acknowledge_behavior":false,"activate_sbc":0})"});
-    parameters[1].second = "not JSON at all {";  // SBCs is never read
+    parameters = with("SBCs", "not JSON at all {", parameters);  // never read
 
     handle(apply(parameters));
 
@@ -348,29 +347,25 @@ TEST_F(SafetyConfigurationEventsTest, WhatTheRequestMayHoldBesidesTheParts) {
 }
 
 TEST_F(SafetyConfigurationEventsTest, EmptyAndNullListsWriteNothingButStillWait) {
+    Strings expected = APPLIED;
+    std::erase_if(expected, [](const std::string& call) { return call.starts_with("setSDIParameters"); });
     for (const auto* list : {"[]", "null", "{}"}) {
-        test::FakeService core;
-        std::mutex mutex;
-        DevicesHandler devices(core, mutex);
-        setSleepFunction([&](std::chrono::milliseconds duration) {
-            core.note("sleep(" + std::to_string(duration.count()) + ")");
-        });
-        test::RecordingSocket client;
-        devices.process(client, apply(with("SDIs", list)));
-        Strings expected = APPLIED;
-        std::erase_if(expected, [](const std::string& call) { return call.starts_with("setSDIParameters"); });
-        EXPECT_EQ(core.calls(), expected) << list;
+        const auto outcome = run(apply(with("SDIs", list)));
+        EXPECT_EQ(outcome.failure, "") << list;
+        EXPECT_EQ(outcome.calls, expected) << list;
     }
 }
 
 TEST_F(SafetyConfigurationEventsTest, NumbersAndBoolsAreCutToTheFieldWidth) {
     auto parameters = with("STO", R"({"activate_sbc":true,"restart_acknowledge_behavior":false})");
-    parameters[1].second =
-        R"({"velocity_maximum_negative_u32":-1,"velocity_maximum_positive_u32":4294967297,)"
-        R"("sto_error_reaction":true})";
-    parameters[3].second =
-        R"([{"time_to_velocity_monitoring":65537,"velocity_limit_u32":1.9,"time_for_velocity_in_limits":false,)"
-        R"("sto_error_reaction":true}])";
+    parameters = with("SMS",
+                      R"({"velocity_maximum_negative_u32":-1,"velocity_maximum_positive_u32":4294967297,)"
+                      R"("sto_error_reaction":true})",
+                      parameters);
+    parameters = with("SLSs",
+                      R"([{"time_to_velocity_monitoring":65537,"velocity_limit_u32":1.9,)"
+                      R"("time_for_velocity_in_limits":false,"sto_error_reaction":true}])",
+                      parameters);
 
     handle(apply(parameters));
 
@@ -381,10 +376,7 @@ TEST_F(SafetyConfigurationEventsTest, NumbersAndBoolsAreCutToTheFieldWidth) {
 }
 
 TEST_F(SafetyConfigurationEventsTest, AsManyFunctionsAsTheDriveHasAreAccepted) {
-    auto parameters = with("SLSs", repeated("SLSs", 8));
-    parameters[4].second = repeated("SLSas", 8);
-
-    handle(apply(parameters));
+    handle(apply(with("SLSas", repeated("SLSas", 8), with("SLSs", repeated("SLSs", 8)))));
 
     const auto& calls = service.calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "setSLSParameters(8, 101, 501, 51, true)"), calls.end());
