@@ -239,32 +239,6 @@ TEST_F(SdoAndPdoEventsTest, APDONamedEightTimesIsWrittenEightTimes) {
     EXPECT_EQ(service.calls(), concat(calls, STORE_AND_RESET));
 }
 
-// A refused apply: its text as the client receives it, and the core calls made up to the refusal.
-struct Refusal {
-    std::string name;
-    std::string type;
-    std::optional<Parameters> parameters;
-    std::string text;
-    Strings calls;                                                 // after the pre-operational switch
-    std::vector<std::tuple<std::string, int, int>> failures = {};  // operation, status, call
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* out) {
-    *out << refusal.name;
-}
-
-class RefusedApplyTest : public test::DevicesFixture, public ::testing::WithParamInterface<Refusal> {};
-
-TEST_P(RefusedApplyTest, FailsWithItsTextAfterItsWrites) {
-    const Refusal& refusal = GetParam();
-    for (const auto& [operation, status, call] : refusal.failures) {
-        service.failOn(operation, status, call);
-    }
-    EXPECT_EQ(failureOf(event(refusal.type, refusal.parameters)), refusal.text);
-    EXPECT_EQ(service.calls(), concat({"sendNMTCommand(128)"}, refusal.calls));
-    EXPECT_TRUE(socket.sent.empty());
-}
-
 const std::string SDOS = "devices.applySDOsConfiguration";
 const std::string PDOS = "devices.applyPDOsConfiguration";
 const std::string SDO_3 = "setSDOServerParameters(3, 1537, 1409)";
@@ -295,120 +269,131 @@ json withInhibitTime(int value) {
     return p;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SdoAndPdoEvents, RefusedApplyTest,
-    ::testing::Values(
-        Refusal{"SdoWithoutList", SDOS, std::nullopt, "bad optional access", {}},
-        Refusal{"SdoEmptyList", SDOS, Parameters{}, "Invalid event parameters", {}},
-        Refusal{"SdoTwo",
-                SDOS,
-                Parameters{{"sdos", sdoList({"SDO_1", "SDO_2"})}},
-                "Parsing error: Invalid number of sdos",
-                {}},
-        Refusal{
-            "SdoNone", SDOS, Parameters{{"sdos", sdoList({})}}, "Parsing error: Invalid number of sdos", {}},
-        Refusal{"Sdo5",
-                SDOS,
-                Parameters{{"sdos", sdoList({"SDO_5"})}},
-                "Parsing error: Invalid SDO ID value",
-                {}},
-        Refusal{"SdoUnreadable",
-                SDOS,
-                Parameters{{"sdos", ""}},
-                "Parsing error: JSON parse error: 'The document is empty.' (offset: 0)",
-                {}},
-        Refusal{
-            "SdoCobIdTooWide",
-            SDOS,
-            Parameters{{"sdos", R"({"list":[{"name":"SDO_1","params":{"can_id_client_server":65536,)"
-                                R"("can_id_server_client":1409}}]})"}},
-            R"(Parsing error: error reading field "list": error reading field "params": error reading field )"
-            R"("can_id_client_server": value is out of uint16: 65536)",
-            {}},
-        Refusal{"SdoWriteFails",
-                SDOS,
-                Parameters{{"sdos", sdoList({"SDO_3"})}},
-                "Communication error: Internal error : -3",
-                {SDO_3},
-                {{"setSDOServerParameters", -3, 0}}},
-        Refusal{"SdoPreOperationalFails",
-                SDOS,
-                Parameters{{"sdos", sdoList({"SDO_3"})}},
-                "Internal error : 2",
-                {},
-                {{"sendNMTCommand", 2, 1}}},
-        Refusal{"SdoStoreFails",
-                SDOS,
-                Parameters{{"sdos", sdoList({"SDO_3"})}},
-                "Internal error : 5",
-                {SDO_3, "storeParameters(1)"},
-                {{"storeParameters", 5, 0}}},
-        Refusal{"SdoResetFails",
-                SDOS,
-                Parameters{{"sdos", sdoList({"SDO_3"})}},
-                "Internal error : 9",
-                concat({SDO_3}, STORE_AND_RESET),
-                {{"sendNMTCommand", 9, 2}}},
-        Refusal{"PdoWithoutList", PDOS, std::nullopt, "bad optional access", {}},
-        Refusal{"PdoEmptyList", PDOS, Parameters{}, "Invalid event parameters", {}},
-        Refusal{"PdoKeyInCapitals",
-                PDOS,
-                Parameters{{"PDOS", pdoList(eightPDOs())}},
-                "Invalid event parameters",
-                {}},
-        Refusal{"PdoTwoParameters",
-                PDOS,
-                Parameters{{"pdos", pdoList(eightPDOs())}, {"extra", ""}},
-                "Invalid event parameters",
-                {}},
-        Refusal{"PdoSeven",
-                PDOS,
-                Parameters{{"pdos", pdoList(firstOf(eightPDOs(), 7))}},
-                "Parsing error: Invalid number of pdos",
-                {}},
-        Refusal{"PdoBadFifthName", PDOS, Parameters{{"pdos", pdoList(withFifth(pdo("PDO_1")))}},
-                "Parsing error: Invalid PDO ID value", firstOf(eightPDOWrites(), 8)},
-        Refusal{
-            "PdoLastNoObject",
-            PDOS,
-            Parameters{{"pdos", pdoList(withLast(5))}},
-            R"(Parsing error: error reading field "list": error reading field "name": unable to extract field )"
-            R"("name": parent json type must be object)",
-            {}},
-        Refusal{"PdoWithoutInhibitTime",
-                PDOS,
-                Parameters{{"pdos", pdoList(withFifth(withoutInhibitTime()))}},
-                PDO_LIST_ERROR + R"(error reading field "inhibit_time": mandatory field doesn't exist)",
-                {}},
-        Refusal{"PdoInhibitTimeTooLarge",
-                PDOS,
-                Parameters{{"pdos", pdoList(withFifth(withInhibitTime(65536)))}},
-                PDO_LIST_ERROR + R"(error reading field "inhibit_time": value is out of uint16: 65536)",
-                {}},
-        Refusal{"PdoNegativeInhibitTime",
-                PDOS,
-                Parameters{{"pdos", pdoList(withFifth(withInhibitTime(-1)))}},
-                PDO_LIST_ERROR + R"(error reading field "inhibit_time": value is not std::uint32_t)",
-                {}},
-        Refusal{"PdoMappingWriteFails",
-                PDOS,
-                Parameters{{"pdos", pdoList(eightPDOs())}},
-                "Communication error: Internal error : 6",
-                firstOf(eightPDOWrites(), 3),
-                {{"setTPDOMapping", 6, 1}}},
-        Refusal{"PdoCommunicationWriteFails",
-                PDOS,
-                Parameters{{"pdos", pdoList(eightPDOs())}},
-                "Communication error: Internal error : 9",
-                firstOf(eightPDOWrites(), 4),
-                {{"setTPDOCommunication", 9, 1}}},
-        Refusal{"PdoStoreFails",
-                PDOS,
-                Parameters{{"pdos", pdoList(eightPDOs())}},
-                "Internal error : 5",
-                concat(eightPDOWrites(), {"storeParameters(1)"}),
-                {{"storeParameters", 5, 0}}}),
-    [](const auto& info) { return info.param.name; });
+// A refused apply: its text as the client receives it, and the core calls made up to the refusal.
+struct Refusal {
+    std::string what;
+    std::string type;
+    std::optional<Parameters> parameters;
+    std::string text;
+    Strings calls;                                                 // after the pre-operational switch
+    std::vector<std::tuple<std::string, int, int>> failures = {};  // operation, status, call
+};
+
+TEST_F(SdoAndPdoEventsTest, RefusedAppliesFailWithTheirTextsAfterTheirWrites) {
+    const Refusal refusals[] = {
+        {"SdoWithoutList", SDOS, std::nullopt, "bad optional access", {}},
+        {"SdoEmptyList", SDOS, Parameters{}, "Invalid event parameters", {}},
+        {"SdoTwo",
+         SDOS,
+         Parameters{{"sdos", sdoList({"SDO_1", "SDO_2"})}},
+         "Parsing error: Invalid number of sdos",
+         {}},
+        {"SdoNone", SDOS, Parameters{{"sdos", sdoList({})}}, "Parsing error: Invalid number of sdos", {}},
+        {"Sdo5", SDOS, Parameters{{"sdos", sdoList({"SDO_5"})}}, "Parsing error: Invalid SDO ID value", {}},
+        {"SdoUnreadable",
+         SDOS,
+         Parameters{{"sdos", ""}},
+         "Parsing error: JSON parse error: 'The document is empty.' (offset: 0)",
+         {}},
+        {"SdoCobIdTooWide",
+         SDOS,
+         Parameters{{"sdos", R"({"list":[{"name":"SDO_1","params":{"can_id_client_server":65536,)"
+                             R"("can_id_server_client":1409}}]})"}},
+         R"(Parsing error: error reading field "list": error reading field "params": error reading field )"
+         R"("can_id_client_server": value is out of uint16: 65536)",
+         {}},
+        {"SdoWriteFails",
+         SDOS,
+         Parameters{{"sdos", sdoList({"SDO_3"})}},
+         "Communication error: Internal error : -3",
+         {SDO_3},
+         {{"setSDOServerParameters", -3, 0}}},
+        {"SdoPreOperationalFails",
+         SDOS,
+         Parameters{{"sdos", sdoList({"SDO_3"})}},
+         "Internal error : 2",
+         {},
+         {{"sendNMTCommand", 2, 1}}},
+        {"SdoStoreFails",
+         SDOS,
+         Parameters{{"sdos", sdoList({"SDO_3"})}},
+         "Internal error : 5",
+         {SDO_3, "storeParameters(1)"},
+         {{"storeParameters", 5, 0}}},
+        {"SdoResetFails",
+         SDOS,
+         Parameters{{"sdos", sdoList({"SDO_3"})}},
+         "Internal error : 9",
+         concat({SDO_3}, STORE_AND_RESET),
+         {{"sendNMTCommand", 9, 2}}},
+        {"PdoWithoutList", PDOS, std::nullopt, "bad optional access", {}},
+        {"PdoEmptyList", PDOS, Parameters{}, "Invalid event parameters", {}},
+        {"PdoKeyInCapitals",
+         PDOS,
+         Parameters{{"PDOS", pdoList(eightPDOs())}},
+         "Invalid event parameters",
+         {}},
+        {"PdoTwoParameters",
+         PDOS,
+         Parameters{{"pdos", pdoList(eightPDOs())}, {"extra", ""}},
+         "Invalid event parameters",
+         {}},
+        {"PdoSeven",
+         PDOS,
+         Parameters{{"pdos", pdoList(firstOf(eightPDOs(), 7))}},
+         "Parsing error: Invalid number of pdos",
+         {}},
+        {"PdoBadFifthName", PDOS, Parameters{{"pdos", pdoList(withFifth(pdo("PDO_1")))}},
+         "Parsing error: Invalid PDO ID value", firstOf(eightPDOWrites(), 8)},
+        {"PdoLastNoObject",
+         PDOS,
+         Parameters{{"pdos", pdoList(withLast(5))}},
+         R"(Parsing error: error reading field "list": error reading field "name": unable to extract field )"
+         R"("name": parent json type must be object)",
+         {}},
+        {"PdoWithoutInhibitTime",
+         PDOS,
+         Parameters{{"pdos", pdoList(withFifth(withoutInhibitTime()))}},
+         PDO_LIST_ERROR + R"(error reading field "inhibit_time": mandatory field doesn't exist)",
+         {}},
+        {"PdoInhibitTimeTooLarge",
+         PDOS,
+         Parameters{{"pdos", pdoList(withFifth(withInhibitTime(65536)))}},
+         PDO_LIST_ERROR + R"(error reading field "inhibit_time": value is out of uint16: 65536)",
+         {}},
+        {"PdoNegativeInhibitTime",
+         PDOS,
+         Parameters{{"pdos", pdoList(withFifth(withInhibitTime(-1)))}},
+         PDO_LIST_ERROR + R"(error reading field "inhibit_time": value is not std::uint32_t)",
+         {}},
+        {"PdoMappingWriteFails",
+         PDOS,
+         Parameters{{"pdos", pdoList(eightPDOs())}},
+         "Communication error: Internal error : 6",
+         firstOf(eightPDOWrites(), 3),
+         {{"setTPDOMapping", 6, 1}}},
+        {"PdoCommunicationWriteFails",
+         PDOS,
+         Parameters{{"pdos", pdoList(eightPDOs())}},
+         "Communication error: Internal error : 9",
+         firstOf(eightPDOWrites(), 4),
+         {{"setTPDOCommunication", 9, 1}}},
+        {"PdoStoreFails",
+         PDOS,
+         Parameters{{"pdos", pdoList(eightPDOs())}},
+         "Internal error : 5",
+         concat(eightPDOWrites(), {"storeParameters(1)"}),
+         {{"storeParameters", 5, 0}}}};
+    for (const auto& refusal : refusals) {
+        service = test::FakeService{};
+        for (const auto& [operation, status, call] : refusal.failures) {
+            service.failOn(operation, status, call);
+        }
+        EXPECT_EQ(failureOf(event(refusal.type, refusal.parameters)), refusal.text) << refusal.what;
+        EXPECT_EQ(service.calls(), concat({"sendNMTCommand(128)"}, refusal.calls)) << refusal.what;
+    }
+    EXPECT_TRUE(socket.sent.empty());
+}
 
 }  // namespace
 }  // namespace qor::config_server
