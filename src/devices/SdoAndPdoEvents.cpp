@@ -73,6 +73,7 @@ ObjectAddress rpdoInhibitTime(std::uint32_t number) {
 
 }  // namespace
 
+// Reports the first SDO server channel only, though the apply takes all four.
 void DevicesHandler::getSDOsConfiguration(ws::WebSocket& socket, const Event& event) {
     SDOServerParameters server{};
     checkStatus(m_service.getSDOServerParameters(1, server));
@@ -82,6 +83,7 @@ void DevicesHandler::getSDOsConfiguration(ws::WebSocket& socket, const Event& ev
     msg::config_server::SDOsConfiguration reply;
     SDO& sdo = reply.sdos.emplace_back();
     sdo.name = SDO_NAMES[0].name;
+    // The reply carries each COB-ID in 16 bits.
     sdo.params.can_id_client_server = static_cast<std::uint16_t>(server.cobIdClientServer);
     sdo.params.can_id_server_client = static_cast<std::uint16_t>(server.cobIdServerClient);
     sendReply(socket, event, reply);
