@@ -155,6 +155,7 @@ TEST_F(CanConfigurationTest, AppliesEveryValueCutToItsWidthThenStoresAndResets) 
 }
 
 TEST_F(CanConfigurationTest, OnlyTheText1SwitchesTheRTFlagOn) {
+    ConsoleCapture console;
     handle(event("devices.applyCANConfiguration", withValue(CAN_PARAMETERS, 2, "true")));
     EXPECT_EQ(service.calls()[1], "setNetParameters(2, 44, false)");
 }
