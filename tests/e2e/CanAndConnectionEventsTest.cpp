@@ -10,18 +10,6 @@ using nlohmann::json;
 
 class CanAndConnectionEventsTest : public EventSession {};
 
-const Parameters APPLIED = {
-    {"node_id", "9"},
-    {"bit_timing", "4"},
-    {"rt_activated", "1"},
-    {"producer_time", "250"},
-    {"can_id_emcy", "153"},
-    {"can_id_sync", "129"},
-    {"communication_error_code", "1"},
-    {"emergency_error_code", "2"},
-    {"emergency_warning_code", "0"},
-};
-
 json withoutHeader(json reply) {
     for (const char* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
         reply.erase(key);
@@ -60,7 +48,7 @@ TEST_F(CanAndConnectionEventsTest, BothReadsShowTheBundledDrive) {
 }
 
 TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndRestart) {
-    ASSERT_TRUE(succeeded(call("devices.applyCANConfiguration", APPLIED)));
+    ASSERT_TRUE(succeeded(call("devices.applyCANConfiguration", APPLIED_CAN_CONFIGURATION)));
     const json expected = json::parse(R"({"node_id":9,"bit_timing":4,"rt_activated":true,"producer_time":250,
                                           "can_id_emcy":153,"can_id_sync":129,"communication_error_code":1,
                                           "emergency_error_code":2,"emergency_warning_code":0})");

@@ -54,15 +54,7 @@ protected:
 };
 
 TEST_F(ConfigurationFileEventsTest, AnExportHoldsTheAppliedValues) {
-    ASSERT_TRUE(succeeded(call("devices.applyCANConfiguration", {{"node_id", "9"},
-                                                                 {"bit_timing", "4"},
-                                                                 {"rt_activated", "1"},
-                                                                 {"producer_time", "250"},
-                                                                 {"can_id_emcy", "153"},
-                                                                 {"can_id_sync", "129"},
-                                                                 {"communication_error_code", "1"},
-                                                                 {"emergency_error_code", "2"},
-                                                                 {"emergency_warning_code", "0"}})));
+    ASSERT_TRUE(succeeded(call("devices.applyCANConfiguration", APPLIED_CAN_CONFIGURATION)));
     const std::string dcf = exported();
     EXPECT_NE(dcf.find("[DeviceComissioning]\nNodeId=5\nNodeName=line_7\nBaudrate=1000\n"), std::string::npos)
         << dcf.substr(0, 600);
