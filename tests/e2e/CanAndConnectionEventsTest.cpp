@@ -1,7 +1,6 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/EventSession.hpp"
-#include "support/FreePort.hpp"
 
 namespace qor::config_server::test {
 namespace {
@@ -62,20 +61,8 @@ TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndResta
         EXPECT_EQ(valueAt(address), value) << address;
     }
 
-    ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
-    restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
     client.close();
-    service.stop();
-    const int restartedPort = freeLoopbackPort();
-    restarted.start({"--port", std::to_string(restartedPort)});
-    ASSERT_TRUE(restarted.waitForLine("Controller is ready!", 30s)) << restarted.standardError();
-    ASSERT_TRUE(restarted.waitForLine("- port : ", 30s));
-    WsClient again;
-    ASSERT_TRUE(again.connect("127.0.0.1", restartedPort));
-    again.sendText(envelope({eventJson("devices.getCANConfiguration", "id")}));
-    const auto answer = again.receive();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(withoutHeader(json::parse(answer->data)), expected);
+    EXPECT_EQ(withoutHeader(json::parse(answerAfterRestart("devices.getCANConfiguration"))), expected);
 }
 
 TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {
