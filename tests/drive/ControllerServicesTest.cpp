@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "DriveFixture.hpp"
@@ -289,6 +290,42 @@ TEST_F(ControllerServicesTest, CANInterfacesAreTheListedOnes) {
     ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
     EXPECT_EQ(name, "vcan0");
     EXPECT_EQ(bitrate, 1000000u);
+}
+
+TEST_F(ControllerServicesTest, CANSettingsAreKeptByStoreAndResetAndUndoneByRestore) {
+    const auto settings = [&] {
+        ICommunicationService::NetParameters net;
+        ICommunicationService::ComParameters com;
+        std::uint32_t emcy = 0;
+        IEMCYService::ErrorBehavior warning{};
+        EXPECT_EQ(c.getNetParameters(net), STATUS_OK);
+        EXPECT_EQ(c.getComParameters(com), STATUS_OK);
+        EXPECT_EQ(c.getValueUInt32(0x10140020, emcy), STATUS_OK);
+        EXPECT_EQ(c.getErrorBehavior(3, warning), STATUS_OK);
+        return std::tuple{net.bitTiming,    net.nodeId, net.rtActivated,          com.syncCobId,
+                          com.producerTime, emcy,       static_cast<int>(warning)};
+    };
+    const auto defaults =
+        std::tuple{0, std::uint8_t{5}, false, std::uint16_t{0x80}, std::uint16_t{0}, 0x85u, 0};
+    EXPECT_EQ(settings(), defaults);
+
+    ASSERT_EQ(c.setNetParameters({4, 9, true}), STATUS_OK);
+    ASSERT_EQ(c.setComParameters({0x81, 250}), STATUS_OK);
+    ASSERT_EQ(c.setValueUInt32(0x10140020, 0x99), STATUS_OK);
+    ASSERT_EQ(c.setErrorBehavior(3, IEMCYService::NMT_STOP), STATUS_OK);
+    const auto applied =
+        std::tuple{4, std::uint8_t{9}, true, std::uint16_t{0x81}, std::uint16_t{250}, 0x99u, 2};
+    ASSERT_EQ(c.storeParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(settings(), applied);
+    // The node id is a setting the drive keeps: it still answers where it was connected.
+    std::uint8_t connected = 0;
+    ASSERT_EQ(c.getConnectedNodeId(connected), STATUS_OK);
+    EXPECT_EQ(connected, 5u);
+
+    ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(settings(), defaults);
 }
 
 }  // namespace

@@ -155,19 +155,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheVelocityModeIsStoredWithItsFactorsAndSu
     EXPECT_EQ(getValue("0x604B0110"), "-3");
 
     client.close();
-    service.stop();
-    ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
-    restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
-    const int otherPort = freeLoopbackPort();
-    restarted.start({"--port", std::to_string(otherPort)});
-    ASSERT_TRUE(restarted.waitForLine("Controller is ready!", 30s)) << restarted.standardError();
-    ASSERT_TRUE(restarted.waitForLine("- port : ", 30s));
-    WsClient again;
-    ASSERT_TRUE(again.connect("127.0.0.1", otherPort));
-    again.sendText(envelope({eventJson("devices.getVelocityMode", "id")}));
-    const auto answer = again.receive();
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(payloadOf(json::parse(answer->data)), stored);
+    EXPECT_EQ(payloadOf(json::parse(answerAfterRestart("devices.getVelocityMode"))), stored);
 }
 
 TEST_F(IdentityAndSettingsEventsTest, ThePIDProfileIsStoredAndReset) {
