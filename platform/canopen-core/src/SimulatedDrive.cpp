@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qor/canopencore/CommunicationParameterRules.hpp"
 #include "qor/canopencore/SRDOSignature.hpp"
 #include "qor/canopencore/Status.hpp"
 
@@ -139,6 +140,10 @@ int SimulatedDrive::checkWrite(ObjectAddress address, const tools::EDSValue& val
     if (tools::edsTypeInfo(dataType).kind == tools::EDSValueKind::VisibleString &&
         hasControlCharacter(std::get<std::string>(value))) {
         return STATUS_OUT_OF_LIMITS;
+    }
+    if (const int status = checkCommunicationParameter(m_dictionary, address, value);
+        status != gxlcore::STATUS_OK) {
+        return status;
     }
     const std::uint16_t index = indexOf(address);
     if (index == STORE_PARAMETERS && std::get<std::uint64_t>(value) != SAVE_SIGNATURE) {
