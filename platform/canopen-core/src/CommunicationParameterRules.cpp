@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "qor/gxlcore/Status.hpp"
+#include "qor/canopencore/Status.hpp"
 
 namespace qor::canopencore {
 
@@ -20,75 +20,73 @@ bool within(std::uint16_t index, std::uint16_t first, std::uint16_t last) {
 }
 
 int checkCobId(std::uint64_t cobId) {
-    return (cobId & COB_ID_EXTENDED_FRAME) == 0 && (cobId & COB_ID_EXTENDED_BITS) != 0
-               ? gxlcore::STATUS_OUT_OF_LIMITS
-               : gxlcore::STATUS_OK;
+    return (cobId & COB_ID_EXTENDED_FRAME) == 0 && (cobId & COB_ID_EXTENDED_BITS) != 0 ? STATUS_OUT_OF_LIMITS
+                                                                                       : STATUS_OK;
 }
 
 // 0 to 240 synchronous, 254 and 255 event-driven; a transmit PDO also knows 252 and 253 (on request);
 // the others are reserved.
 int checkTransmissionType(Direction direction, std::uint64_t type) {
     const std::uint64_t firstUnreserved = direction == Direction::Transmit ? 252 : 254;
-    return type <= 240 || (type >= firstUnreserved && type <= 255) ? gxlcore::STATUS_OK
-                                                                   : gxlcore::STATUS_OUT_OF_LIMITS;
+    return type <= 240 || (type >= firstUnreserved && type <= 255) ? STATUS_OK : STATUS_OUT_OF_LIMITS;
 }
 
 int checkMappingEntry(const ObjectDictionary& dictionary, Direction direction, std::uint64_t entry) {
     if (entry == 0) {
-        return gxlcore::STATUS_OK;
+        return STATUS_OK;
     }
-    const auto address = static_cast<gxlcore::ObjectAddress>(entry);
+    const auto address = static_cast<ObjectAddress>(entry);
     const DictionaryEntry* mapped = dictionary.find(address & ~ENTRY_LENGTH);
     if (mapped == nullptr) {
-        return gxlcore::STATUS_NO_SUCH_OBJECT;
+        return STATUS_NO_SUCH_OBJECT;
     }
     const tools::EDSObject& object = *mapped->object;
     const bool readable = object.accessType != "wo";
     const bool writable = object.accessType != "ro" && object.accessType != "const";
     // A receive PDO writes the objects it maps, a transmit PDO reads them.
     if (!object.pdoMapping || !(direction == Direction::Receive ? writable : readable)) {
-        return gxlcore::STATUS_ACCESS_DENIED;
+        return STATUS_ACCESS_DENIED;
     }
     const unsigned bits = tools::edsTypeInfo(object.dataType).bits;
-    return bits != 0 && (address & ENTRY_LENGTH) == bits ? gxlcore::STATUS_OK : gxlcore::STATUS_TYPE_MISMATCH;
+    return bits != 0 && (address & ENTRY_LENGTH) == bits ? STATUS_OK : STATUS_TYPE_MISMATCH;
 }
 
 }  // namespace
 
-int checkCommunicationParameter(const ObjectDictionary& dictionary, gxlcore::ObjectAddress address,
+int checkCommunicationParameter(const ObjectDictionary& dictionary, ObjectAddress address,
                                 const tools::EDSValue& value) {
     const auto* number = std::get_if<std::uint64_t>(&value);
     if (number == nullptr) {
-        return gxlcore::STATUS_OK;
+        return STATUS_OK;
     }
     const auto index = static_cast<std::uint16_t>(address >> 16);
     const auto subIndex = static_cast<std::uint8_t>(address >> 8);
     if (within(index, 0x1200, 0x127F)) {  // SDO server parameters
-        return subIndex == 1 || subIndex == 2 ? checkCobId(*number) : gxlcore::STATUS_OK;
+        return subIndex == 1 || subIndex == 2 ? checkCobId(*number) : STATUS_OK;
     }
     if (within(index, 0x1400, 0x15FF) || within(index, 0x1800, 0x19FF)) {  // PDO communication
         const Direction direction = index >= 0x1800 ? Direction::Transmit : Direction::Receive;
         if (subIndex == 1) {
             return checkCobId(*number);
         }
-        return subIndex == 2 ? checkTransmissionType(direction, *number) : gxlcore::STATUS_OK;
+        return subIndex == 2 ? checkTransmissionType(direction, *number) : STATUS_OK;
     }
     if (within(index, 0x1600, 0x17FF) || within(index, 0x1A00, 0x1BFF)) {  // PDO mapping
         const Direction direction = index >= 0x1A00 ? Direction::Transmit : Direction::Receive;
-        return subIndex == 0 ? gxlcore::STATUS_OK : checkMappingEntry(dictionary, direction, *number);
+        return subIndex == 0 ? STATUS_OK : checkMappingEntry(dictionary, direction, *number);
     }
-    return gxlcore::STATUS_OK;
+    return STATUS_OK;
 }
 
-int checkMappedObjects(const std::vector<gxlcore::ObjectAddress>& mapped) {
+int checkMappedObjects(const std::vector<ObjectAddress>& mapped) {
     unsigned bits = 0;
-    for (const gxlcore::ObjectAddress entry : mapped) {
+    for (const ObjectAddress entry : mapped) {
         if (entry == 0) {
-            return gxlcore::STATUS_OUT_OF_LIMITS;
+            return STATUS_OUT_OF_LIMITS;
         }
         bits += entry & ENTRY_LENGTH;
     }
-    return bits <= FRAME_BITS ? gxlcore::STATUS_OK : gxlcore::STATUS_OUT_OF_LIMITS;
+    return bits <= FRAME_BITS ? STATUS_OK : STATUS_OUT_OF_LIMITS;
 }
 
 }  // namespace qor::canopencore

@@ -141,8 +141,7 @@ int SimulatedDrive::checkWrite(ObjectAddress address, const tools::EDSValue& val
         hasControlCharacter(std::get<std::string>(value))) {
         return STATUS_OUT_OF_LIMITS;
     }
-    if (const int status = checkCommunicationParameter(m_dictionary, address, value);
-        status != gxlcore::STATUS_OK) {
+    if (const int status = checkCommunicationParameter(m_dictionary, address, value); status != STATUS_OK) {
         return status;
     }
     const std::uint16_t index = indexOf(address);

@@ -11,11 +11,11 @@ namespace qor::canopencore {
 // transmission type one that the PDO's direction knows, and a PDO mapping entry 0 (unused) or a
 // PDO-mappable sub-object of the PDO's direction with the length of its data type. Other addresses are
 // accepted.
-int checkCommunicationParameter(const ObjectDictionary& dictionary, gxlcore::ObjectAddress address,
+int checkCommunicationParameter(const ObjectDictionary& dictionary, ObjectAddress address,
                                 const tools::EDSValue& value);
 
 // The entries 1 to count of a PDO mapping: each names an object, and together they fill at most the
 // 64 bits of one CAN frame.
-int checkMappedObjects(const std::vector<gxlcore::ObjectAddress>& mapped);
+int checkMappedObjects(const std::vector<ObjectAddress>& mapped);
 
 }  // namespace qor::canopencore
