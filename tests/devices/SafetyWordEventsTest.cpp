@@ -5,14 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <optional>
-#include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "devices/DevicesFixture.hpp"
+#include "devices/WriteFailureCase.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -51,10 +48,6 @@ std::string listText(const std::vector<Word>& words) {
     return json{{"list", list}}.dump();
 }
 
-std::string maskTimestamp(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"("timestamp":"[^"]{24}")"), R"("timestamp":"T")");
-}
-
 std::string controlWrite(std::uint32_t id, const std::string& codes) {
     return fmt::format("setSafetyControlWordMapping({}, [{}])", id, codes);
 }
@@ -76,12 +69,6 @@ protected:
     static msg::config_server::Event apply(const std::vector<Word>& words) {
         return event("devices.applySafetyWordsConfiguration",
                      test::Parameters{{"safety_words", listText(words)}});
-    }
-
-    // The core calls from the given position on.
-    Strings callsFrom(std::size_t position) const {
-        return Strings(service.calls().begin() + static_cast<std::ptrdiff_t>(position),
-                       service.calls().end());
     }
 };
 
@@ -112,7 +99,7 @@ TEST_F(SafetyWordEventsTest, GetReadsTheTwentyWordsAndItsReplyAppliedUnchangedWr
     }
     words += R"(,{"id":8,"category":"SSW","nb":8,"items":[8,7,6,5,4,3,2,1]})";
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(maskTimestamp(socket.sent[0]),
+    EXPECT_EQ(test::maskTimestamp(socket.sent[0]),
               fmt::format(R"({{"headerId":{},"timestamp":"T","version":"1.0.0",)"
                           R"("eventType":"devices.getSafetyWordsConfiguration","eventId":"id-7",)"
                           R"("safety_words":{{"list":[{}]}}}})",
@@ -147,7 +134,7 @@ TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndKeepsTheWordsReadBeforeIt
     words[1].items = Codes(8, 0);
     words[2].items = Codes(8, 0);
     handle(apply(words));
-    EXPECT_EQ(callsFrom(3),
+    EXPECT_EQ(test::callsFrom(service, 3),
               join({"sendNMTCommand(128)", controlWrite(2, "0, 0, 0, 0, 0, 0, 0, 0")}, kCommitStoreReset));
 }
 
@@ -180,7 +167,7 @@ TEST_F(SafetyWordEventsTest, BeforeAnyReadEveryWordWithFunctionsIsWrittenEachFro
     const auto before = service.calls().size();
     handle(
         event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", request.dump()}}));
-    EXPECT_EQ(callsFrom(before), join({"sendNMTCommand(128)"}, kCommitStoreReset));
+    EXPECT_EQ(test::callsFrom(service, before), join({"sendNMTCommand(128)"}, kCommitStoreReset));
 }
 
 TEST_F(SafetyWordEventsTest, ARepeatedWordIsComparedWithWhatItsEarlierOccurrenceLeft) {
@@ -213,18 +200,6 @@ TEST_F(SafetyWordEventsTest, IdsOutsideTheirCategoryAreRefusedBeforeAnyWriteAndA
     EXPECT_EQ(service.calls().at(3), controlWrite(0, "1, 0, 0, 0, 0, 0, 0, 0"));
 }
 
-struct FailureCase {
-    std::string name;
-    std::optional<test::Parameters> parameters;
-    std::function<void(test::FakeService&)> inject;
-    std::string text;
-    Strings calls;
-};
-
-void PrintTo(const FailureCase& failure, std::ostream* out) {
-    *out << failure.name;
-}
-
 // Words 0 and 1 changed, the rest empty and so unchanged.
 std::vector<Word> twoChangedWords() {
     auto words = twentyWords();
@@ -240,77 +215,64 @@ test::Parameters withList(const std::vector<Word>& words) {
 const std::string kWrite0 = controlWrite(0, "1, 0, 0, 0, 0, 0, 0, 0");
 const std::string kWrite1 = controlWrite(1, "2, 0, 0, 0, 0, 0, 0, 0");
 
-std::vector<FailureCase> failureCases() {
-    const auto none = [](test::FakeService&) {};
+std::vector<test::WriteFailureCase> failureCases() {
     auto nineteen = twoChangedWords();
     nineteen.pop_back();
     auto twentyOne = twoChangedWords();
     twentyOne.push_back({0, "SSW", {}});
     auto lowerCase = twoChangedWords();
     lowerCase[1].category = "scw";
-    return {
-        {"NoParameterList", std::nullopt, none, "bad optional access", {"sendNMTCommand(128)"}},
-        {"WrongKey",
-         test::Parameters{{"safety_word", listText(twoChangedWords())}},
-         none,
-         "Invalid event parameters",
-         {"sendNMTCommand(128)"}},
-        {"SecondParameter",
-         test::Parameters{{"safety_words", listText(twoChangedWords())}, {"x", "y"}},
-         none,
-         "Invalid event parameters",
-         {"sendNMTCommand(128)"}},
-        {"UnreadableList",
-         test::Parameters{{"safety_words", "[]"}},
-         none,
-         R"(Parsing error: error reading field "list": unable to extract field "list": parent json type must be object)",
-         {"sendNMTCommand(128)"}},
-        {"NineteenWords",
-         withList(nineteen),
-         none,
-         "Parsing error: Invalid number of safety words",
-         {"sendNMTCommand(128)"}},
-        {"TwentyOneWords",
-         withList(twentyOne),
-         none,
-         "Parsing error: Invalid number of safety words",
-         {"sendNMTCommand(128)"}},
-        {"CategoryInLowerCase",
-         withList(lowerCase),
-         none,
-         "Parsing error: Invalid Safety Word ID value",
-         {"sendNMTCommand(128)", kWrite0}},
-        {"WordWriteFails",
-         withList(twoChangedWords()),
-         [](test::FakeService& s) { s.failOn("setSafetyControlWordMapping", -4, 2); },
-         "Communication error: Internal error : -4",
-         {"sendNMTCommand(128)", kWrite0, kWrite1}},
-        {"CommitFails",
-         withList(twoChangedWords()),
-         [](test::FakeService& s) { s.failOn("commitConfiguration", 6); },
-         "Internal error : 6",
-         {"sendNMTCommand(128)", kWrite0, kWrite1, "commitConfiguration()"}},
-        {"StoreFails",
-         withList(twoChangedWords()),
-         [](test::FakeService& s) { s.failOn("storeParameters", 5); },
-         "Internal error : 5",
-         {"sendNMTCommand(128)", kWrite0, kWrite1, "commitConfiguration()", "storeParameters(1)"}},
-    };
+    auto rows = test::listParameterRows("safety_words", "safety_word", listText(twoChangedWords()));
+    rows.insert(
+        rows.end(),
+        {
+            {"UnreadableList",
+             test::Parameters{{"safety_words", "[]"}},
+             {},
+             R"(Parsing error: error reading field "list": unable to extract field "list": parent json type must be object)",
+             {"sendNMTCommand(128)"}},
+            {"NineteenWords",
+             withList(nineteen),
+             {},
+             "Parsing error: Invalid number of safety words",
+             {"sendNMTCommand(128)"}},
+            {"TwentyOneWords",
+             withList(twentyOne),
+             {},
+             "Parsing error: Invalid number of safety words",
+             {"sendNMTCommand(128)"}},
+            {"CategoryInLowerCase",
+             withList(lowerCase),
+             {},
+             "Parsing error: Invalid Safety Word ID value",
+             {"sendNMTCommand(128)", kWrite0}},
+            {"WordWriteFails",
+             withList(twoChangedWords()),
+             [](test::FakeService& s) { s.failOn("setSafetyControlWordMapping", -4, 2); },
+             "Communication error: Internal error : -4",
+             {"sendNMTCommand(128)", kWrite0, kWrite1}},
+            {"CommitFails",
+             withList(twoChangedWords()),
+             [](test::FakeService& s) { s.failOn("commitConfiguration", 6); },
+             "Internal error : 6",
+             {"sendNMTCommand(128)", kWrite0, kWrite1, "commitConfiguration()"}},
+            {"StoreFails",
+             withList(twoChangedWords()),
+             [](test::FakeService& s) { s.failOn("storeParameters", 5); },
+             "Internal error : 5",
+             {"sendNMTCommand(128)", kWrite0, kWrite1, "commitConfiguration()", "storeParameters(1)"}},
+        });
+    return rows;
 }
 
-class SafetyWordApplyFailureTest : public test::DevicesFixture,
-                                   public ::testing::WithParamInterface<FailureCase> {};
+class SafetyWordApplyFailureTest : public test::WriteFailureTest {};
 
 TEST_P(SafetyWordApplyFailureTest, FailsWithItsTextLeavingWrittenWhatCameBefore) {
-    const auto& failure = GetParam();
-    failure.inject(service);
-    EXPECT_EQ(failureOf(event("devices.applySafetyWordsConfiguration", failure.parameters)), failure.text);
-    EXPECT_EQ(service.calls(), failure.calls);
-    EXPECT_TRUE(socket.sent.empty());
+    expectFailure("devices.applySafetyWordsConfiguration");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SafetyWordApplyFailureTest, ::testing::ValuesIn(failureCases()),
-                         [](const auto& info) { return info.param.name; });
+                         test::caseName);
 
 }  // namespace
 }  // namespace qor::config_server

@@ -5,17 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "devices/DevicesFixture.hpp"
+#include "devices/WriteFailureCase.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -66,10 +63,6 @@ std::string listText(const json& srdos) {
     return json{{"list", srdos}}.dump();
 }
 
-std::string maskTimestamp(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"("timestamp":"[^"]{24}")"), R"("timestamp":"T")");
-}
-
 std::string communicationWrite(std::uint32_t number) {
     return fmt::format("setSRDOCommunication({}, true, 25, 20, 254, 257, 258)", number);
 }
@@ -92,11 +85,6 @@ class SrdoEventsTest : public test::DevicesFixture {
 protected:
     static msg::config_server::Event apply(const json& srdos) {
         return event("devices.applySRDOsConfiguration", test::Parameters{{"srdos", listText(srdos)}});
-    }
-
-    Strings callsFrom(std::size_t position) const {
-        return Strings(service.calls().begin() + static_cast<std::ptrdiff_t>(position),
-                       service.calls().end());
     }
 };
 
@@ -148,7 +136,7 @@ TEST_F(SrdoEventsTest, GetShowsEveryPairOfAWordAsThatWordAndReadsItEachTime) {
         srdos += fmt::format(R"(,{{"name":"SRDO_{}",{},"mapping":[]}})", number, zeroParams);
     }
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(maskTimestamp(socket.sent[0]),
+    EXPECT_EQ(test::maskTimestamp(socket.sent[0]),
               fmt::format(R"({{"headerId":{},"timestamp":"T","version":"1.0.0",)"
                           R"("eventType":"devices.getSRDOsConfiguration","eventId":"id-7",)"
                           R"("srdos":{{"list":[{}]}}}})",
@@ -172,7 +160,7 @@ TEST_F(SrdoEventsTest, GetReplyAppliedUnchangedWritesTheCommunicationOnlyWhateve
     StdoutCapture output;
     handle(apply(srdos));
 
-    EXPECT_EQ(callsFrom(before), appliedCalls());
+    EXPECT_EQ(test::callsFrom(service, before), appliedCalls());
     EXPECT_EQ(output.text(), "");
     const auto feedback = json::parse(socket.sent.at(1));
     EXPECT_EQ(feedback["eventType"], "devices.applySRDOsConfiguration");
@@ -226,29 +214,17 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
         srdos[3]["mapping"] = {failing, entry("SCW", "CAN_2", {7})};
         auto before = service.calls().size();
         handle(apply(srdos));
-        EXPECT_EQ(callsFrom(before), appliedCalls()) << text;
+        EXPECT_EQ(test::callsFrom(service, before), appliedCalls()) << text;
 
         // Elsewhere the changed entries before it stay written, and nothing follows it.
         before = service.calls().size();
         const auto code = static_cast<std::uint32_t>(before);  // differs from what earlier rows wrote
         srdos[0]["mapping"] = {entry("SCW", "CAN_3", {code}), failing, entry("SCW", "CAN_4", {1})};
         EXPECT_EQ(failureOf(apply(srdos)), text);
-        EXPECT_EQ(callsFrom(before),
+        EXPECT_EQ(test::callsFrom(service, before),
                   (Strings{"sendNMTCommand(128)", communicationWrite(1),
                            fmt::format("setSafetyControlWordMapping(2, [{}, 0, 0, 0, 0, 0, 0, 0])", code)}));
     }
-}
-
-struct FailureCase {
-    std::string name;
-    std::optional<test::Parameters> parameters;
-    std::function<void(test::FakeService&)> inject;
-    std::string text;
-    Strings calls;
-};
-
-void PrintTo(const FailureCase& failure, std::ostream* out) {
-    *out << failure.name;
 }
 
 // SRDO_1 maps one changed word.
@@ -264,8 +240,7 @@ test::Parameters withList(const json& srdos) {
 
 const std::string kWordWrite = "setSafetyControlWordMapping(0, [1, 0, 0, 0, 0, 0, 0, 0])";
 
-std::vector<FailureCase> failureCases() {
-    const auto none = [](test::FakeService&) {};
+std::vector<test::WriteFailureCase> failureCases() {
     auto nine = oneChangedWord();
     nine.erase(nine.size() - 1);
     auto eleven = oneChangedWord();
@@ -276,69 +251,56 @@ std::vector<FailureCase> failureCases() {
     untilCommit.resize(untilCommit.size() - 3);
     Strings untilStore = untilCommit;
     untilStore.push_back("storeParameters(1)");
-    return {
-        {"NoParameterList", std::nullopt, none, "bad optional access", {"sendNMTCommand(128)"}},
-        {"WrongKey",
-         test::Parameters{{"srdo", listText(oneChangedWord())}},
-         none,
-         "Invalid event parameters",
-         {"sendNMTCommand(128)"}},
-        {"SecondParameter",
-         test::Parameters{{"srdos", listText(oneChangedWord())}, {"srdos", "{}"}},
-         none,
-         "Invalid event parameters",
-         {"sendNMTCommand(128)"}},
-        {"UnreadableList",
-         test::Parameters{{"srdos", R"({"list":null})"}},
-         none,
-         R"(Parsing error: error reading field "list": non nullable field is null)",
-         {"sendNMTCommand(128)"}},
-        {"NineSrdos",
-         withList(nine),
-         none,
-         "Parsing error: Invalid number of srdos",
-         {"sendNMTCommand(128)"}},
-        {"ElevenSrdos",
-         withList(eleven),
-         none,
-         "Parsing error: Invalid number of srdos",
-         {"sendNMTCommand(128)"}},
-        {"NameOutsideTheTable",
-         withList(srdo3),
-         none,
-         "Parsing error: Invalid SRDO ID value",
-         {"sendNMTCommand(128)", communicationWrite(1), kWordWrite, communicationWrite(2)}},
-        {"CommunicationWriteFails",
-         withList(oneChangedWord()),
-         [](test::FakeService& s) { s.failOn("setSRDOCommunication", -2, 2); },
-         "Communication error: Internal error : -2",
-         {"sendNMTCommand(128)", communicationWrite(1), kWordWrite, communicationWrite(2)}},
-        {"WordWriteFails",
-         withList(oneChangedWord()),
-         [](test::FakeService& s) { s.failOn("setSafetyControlWordMapping", 8); },
-         "Communication error: Internal error : 8",
-         {"sendNMTCommand(128)", communicationWrite(1), kWordWrite}},
-        {"CommitFails", withList(oneChangedWord()),
-         [](test::FakeService& s) { s.failOn("commitConfiguration", 9); },
-         "Communication error: Internal error : 9", untilCommit},
-        {"StoreFails", withList(oneChangedWord()),
-         [](test::FakeService& s) { s.failOn("storeParameters", 5); }, "Internal error : 5", untilStore},
-    };
+    auto rows = test::listParameterRows("srdos", "srdo", listText(oneChangedWord()));
+    rows.insert(
+        rows.end(),
+        {
+            {"UnreadableList",
+             test::Parameters{{"srdos", R"({"list":null})"}},
+             {},
+             R"(Parsing error: error reading field "list": non nullable field is null)",
+             {"sendNMTCommand(128)"}},
+            {"NineSrdos",
+             withList(nine),
+             {},
+             "Parsing error: Invalid number of srdos",
+             {"sendNMTCommand(128)"}},
+            {"ElevenSrdos",
+             withList(eleven),
+             {},
+             "Parsing error: Invalid number of srdos",
+             {"sendNMTCommand(128)"}},
+            {"NameOutsideTheTable",
+             withList(srdo3),
+             {},
+             "Parsing error: Invalid SRDO ID value",
+             {"sendNMTCommand(128)", communicationWrite(1), kWordWrite, communicationWrite(2)}},
+            {"CommunicationWriteFails",
+             withList(oneChangedWord()),
+             [](test::FakeService& s) { s.failOn("setSRDOCommunication", -2, 2); },
+             "Communication error: Internal error : -2",
+             {"sendNMTCommand(128)", communicationWrite(1), kWordWrite, communicationWrite(2)}},
+            {"WordWriteFails",
+             withList(oneChangedWord()),
+             [](test::FakeService& s) { s.failOn("setSafetyControlWordMapping", 8); },
+             "Communication error: Internal error : 8",
+             {"sendNMTCommand(128)", communicationWrite(1), kWordWrite}},
+            {"CommitFails", withList(oneChangedWord()),
+             [](test::FakeService& s) { s.failOn("commitConfiguration", 9); },
+             "Communication error: Internal error : 9", untilCommit},
+            {"StoreFails", withList(oneChangedWord()),
+             [](test::FakeService& s) { s.failOn("storeParameters", 5); }, "Internal error : 5", untilStore},
+        });
+    return rows;
 }
 
-class SrdoApplyFailureTest : public test::DevicesFixture,
-                             public ::testing::WithParamInterface<FailureCase> {};
+class SrdoApplyFailureTest : public test::WriteFailureTest {};
 
 TEST_P(SrdoApplyFailureTest, FailsWithItsTextLeavingWrittenWhatCameBefore) {
-    const auto& failure = GetParam();
-    failure.inject(service);
-    EXPECT_EQ(failureOf(event("devices.applySRDOsConfiguration", failure.parameters)), failure.text);
-    EXPECT_EQ(service.calls(), failure.calls);
-    EXPECT_TRUE(socket.sent.empty());
+    expectFailure("devices.applySRDOsConfiguration");
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SrdoApplyFailureTest, ::testing::ValuesIn(failureCases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rows, SrdoApplyFailureTest, ::testing::ValuesIn(failureCases()), test::caseName);
 
 }  // namespace
 }  // namespace qor::config_server
