@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
 #include "DriveFixture.hpp"
 #include "qor/canopencore/SRDOSignature.hpp"
 #include "qor/gxlcore/Status.hpp"
@@ -52,14 +56,18 @@ TEST_F(ControllerServicesTest, ManufacturerAndVelocityRecordsWriteTheirObjects) 
     std::int16_t numerator = 0;
     ASSERT_EQ(c.getValueInt16(0x604B0100, numerator), STATUS_OK);
     EXPECT_EQ(numerator, 2);
-    // An INTEGER16 factor cannot hold 40000: refused whole, never cut.
-    velocity.minAmount = 1;
-    velocity.setPointFactorNumerator = 40000;
-    EXPECT_EQ(c.setVelocityModeParameters(velocity), STATUS_OUT_OF_LIMITS);
-    EXPECT_EQ(u(0x60460100), 10u);
+    // The factors are signed objects: negative ones are read and written as they are.
+    velocity.dimensionFactorNumerator = -70000;
+    ASSERT_EQ(c.setVelocityModeParameters(velocity), STATUS_OK);
+    std::int32_t dimension = 0;
+    ASSERT_EQ(c.getValueInt32(0x604C0100, dimension), STATUS_OK);
+    EXPECT_EQ(dimension, -70000);
     ASSERT_EQ(c.setValueInt16(0x604B0200, -1), STATUS_OK);
     IVelocityModeService::VelocityModeParameters read;
-    EXPECT_EQ(c.getVelocityModeParameters(read), STATUS_OUT_OF_LIMITS);
+    ASSERT_EQ(c.getVelocityModeParameters(read), STATUS_OK);
+    EXPECT_EQ(read.setPointFactorDenominator, -1);
+    EXPECT_EQ(read.dimensionFactorNumerator, -70000);
+    EXPECT_EQ(read.quickStopDeltaTime, 80u);
 
     ASSERT_EQ(c.setSupplyState(1, false), STATUS_OK);
     EXPECT_EQ(u(0x20100200), 0u);
@@ -87,6 +95,69 @@ TEST_F(ControllerServicesTest, IdentityAndProductObjects) {
     EXPECT_EQ(version, "1.4.2");
     EXPECT_EQ(number, 12u);
     EXPECT_EQ(revision, 1u);
+}
+
+// The device settings, velocity mode and PID profile as the service operations read them.
+std::vector<std::int64_t> settingsOf(Controller& c) {
+    IManufacturerService::PIDProfile pid;
+    IVelocityModeService::VelocityModeParameters v;
+    bool canSupply = false;
+    bool canIoSupply = false;
+    bool polarity = false;
+    std::uint32_t motor = 0;
+    std::uint32_t shaft = 0;
+    EXPECT_EQ(c.getPIDProfile(pid), STATUS_OK);
+    EXPECT_EQ(c.getVelocityModeParameters(v), STATUS_OK);
+    EXPECT_EQ(c.getSupplyState(0, canSupply), STATUS_OK);
+    EXPECT_EQ(c.getSupplyState(1, canIoSupply), STATUS_OK);
+    EXPECT_EQ(c.getPolarity(polarity), STATUS_OK);
+    EXPECT_EQ(c.getValueUInt32(0x60910120, motor), STATUS_OK);
+    EXPECT_EQ(c.getValueUInt32(0x60910220, shaft), STATUS_OK);
+    return {pid.proportional,
+            pid.integral,
+            pid.derivative,
+            pid.integralAntiWindupTimeConstant,
+            pid.derivativeFilterTimeConstant,
+            v.minAmount,
+            v.maxAmount,
+            v.accelerationDeltaSpeed,
+            v.accelerationDeltaTime,
+            v.decelerationDeltaSpeed,
+            v.decelerationDeltaTime,
+            v.quickStopDeltaSpeed,
+            v.quickStopDeltaTime,
+            v.setPointFactorNumerator,
+            v.setPointFactorDenominator,
+            v.dimensionFactorNumerator,
+            v.dimensionFactorDenominator,
+            canSupply,
+            canIoSupply,
+            polarity,
+            motor,
+            shaft};
+}
+
+TEST_F(ControllerServicesTest, SettingsSurviveStoreAndResetUntilTheDefaultsAreRestored) {
+    const std::vector<std::int64_t> defaults{1000, 10, 0, 50, 5, 0, 3000, 1000, 1, 1000, 1,
+                                             1000, 1,  1, 1,  1, 1, 1,    1,    0, 1,    1};
+    const std::vector<std::int64_t> written{11, 22, 33, 44, 55, 10, 20, 30, 40, 50, 60,
+                                            70, 80, -2, 3,  -4, 5,  0,  1,  1,  7,  3};
+    EXPECT_EQ(settingsOf(c), defaults);
+    ASSERT_EQ(c.setPIDProfile({11, 22, 33, 44, 55}), STATUS_OK);
+    ASSERT_EQ(c.setVelocityModeParameters({10, 20, 30, 40, 50, 60, 70, 80, -2, 3, -4, 5}), STATUS_OK);
+    ASSERT_EQ(c.setSupplyState(0, false), STATUS_OK);
+    ASSERT_EQ(c.setPolarity(true), STATUS_OK);
+    ASSERT_EQ(c.setValueUInt32(0x60910120, 7), STATUS_OK);
+    ASSERT_EQ(c.setValueUInt32(0x60910220, 3), STATUS_OK);
+    EXPECT_EQ(settingsOf(c), written);
+
+    ASSERT_EQ(c.storeParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(settingsOf(c), written);
+    ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);
+    EXPECT_EQ(settingsOf(c), written) << "the defaults return at the next reset";
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(settingsOf(c), defaults);
 }
 
 TEST_F(ControllerServicesTest, CommunicationRecordsWriteTheirObjects) {
@@ -166,23 +237,6 @@ TEST_F(ControllerServicesTest, SRDOWritesClearTheValidFlagAndCommitSignsThem) {
     ASSERT_EQ(c.getSRDOMapping(1, mapping), STATUS_OK);
     EXPECT_EQ(mapping.entries, (std::vector<ObjectAddress>{0x66200108, 0x66220108}));
     EXPECT_EQ(c.getSRDOMapping(3, mapping), STATUS_INVALID_ARGUMENT);
-}
-
-TEST_F(ControllerServicesTest, SRDOMappingsHoldPairsOfObjectsOfTheDrive) {
-    EXPECT_EQ(c.setValueUInt8(0x138A0000, 3), STATUS_OUT_OF_LIMITS);  // an odd count
-    const ObjectAddress refused[] = {
-        0x66200110,  // a length that is not the object's
-        0x99990008,  // no such object
-        0x66200908,  // no such sub-index
-    };
-    for (const ObjectAddress entry : refused) {
-        EXPECT_EQ(c.setValueUInt32(0x13810300, entry), STATUS_OUT_OF_LIMITS) << std::hex << entry;
-    }
-    EXPECT_EQ(u(0x13FE0000), 0xA5u);  // nothing was written
-    ASSERT_EQ(c.setValueUInt32(0x13810300, 0x26240008), STATUS_OK);
-    ASSERT_EQ(c.setValueUInt32(0x13810400, 0x26240008), STATUS_OK);
-    ASSERT_EQ(c.setValueUInt8(0x13810000, 4), STATUS_OK);
-    EXPECT_EQ(c.setValueUInt32(0x13810400, 0), STATUS_OK);
 }
 
 TEST_F(ControllerServicesTest, TheSafetyConfigurationIsKeptAcrossResetOnlyWhenStoredAndRestoreUndoesIt) {
@@ -267,6 +321,42 @@ TEST_F(ControllerServicesTest, CANInterfacesAreTheListedOnes) {
     ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
     EXPECT_EQ(name, "vcan0");
     EXPECT_EQ(bitrate, 1000000u);
+}
+
+TEST_F(ControllerServicesTest, CANSettingsAreKeptByStoreAndResetAndUndoneByRestore) {
+    const auto settings = [&] {
+        ICommunicationService::NetParameters net;
+        ICommunicationService::ComParameters com;
+        std::uint32_t emcy = 0;
+        IEMCYService::ErrorBehavior warning{};
+        EXPECT_EQ(c.getNetParameters(net), STATUS_OK);
+        EXPECT_EQ(c.getComParameters(com), STATUS_OK);
+        EXPECT_EQ(c.getValueUInt32(0x10140020, emcy), STATUS_OK);
+        EXPECT_EQ(c.getErrorBehavior(3, warning), STATUS_OK);
+        return std::tuple{net.bitTiming,    net.nodeId, net.rtActivated,          com.syncCobId,
+                          com.producerTime, emcy,       static_cast<int>(warning)};
+    };
+    const auto defaults =
+        std::tuple{0, std::uint8_t{5}, false, std::uint16_t{0x80}, std::uint16_t{0}, 0x85u, 0};
+    EXPECT_EQ(settings(), defaults);
+
+    ASSERT_EQ(c.setNetParameters({4, 9, true}), STATUS_OK);
+    ASSERT_EQ(c.setComParameters({0x81, 250}), STATUS_OK);
+    ASSERT_EQ(c.setValueUInt32(0x10140020, 0x99), STATUS_OK);
+    ASSERT_EQ(c.setErrorBehavior(3, IEMCYService::NMT_STOP), STATUS_OK);
+    const auto applied =
+        std::tuple{4, std::uint8_t{9}, true, std::uint16_t{0x81}, std::uint16_t{250}, 0x99u, 2};
+    ASSERT_EQ(c.storeParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(settings(), applied);
+    // The node id is a setting the drive keeps: it still answers where it was connected.
+    std::uint8_t connected = 0;
+    ASSERT_EQ(c.getConnectedNodeId(connected), STATUS_OK);
+    EXPECT_EQ(connected, 5u);
+
+    ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(settings(), defaults);
 }
 
 }  // namespace

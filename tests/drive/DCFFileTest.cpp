@@ -79,6 +79,11 @@ TEST(DCFFileTest, ABadDCFChangesNothing) {
          STATUS_TYPE_MISMATCH},
         {"[2100]\nObjectType=0x9\n[2100sub1]\nDataType=0x0007\nAccessType=rw\nParameterValue=x\n",
          STATUS_FILE_ERROR},
+        {"", STATUS_FILE_ERROR},
+        {"[FileInfo]\nFileName=notes.txt\n", STATUS_FILE_ERROR},
+        {"[2100]\nObjectType=0x9\n[2100sub1]\nDataType=0x0007\nAccessType=rw\nDefaultValue=1\n",
+         STATUS_FILE_ERROR},  // an EDS: no value to apply
+        {"not a configuration file\n", STATUS_FILE_ERROR},
     };
     test::DriveFixture drive;
     drive.startReady();

@@ -6,19 +6,16 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "e2e/Envelope.hpp"
 #include "e2e/ServiceFixture.hpp"
-#include "support/FreePort.hpp"
 #include "support/WsClient.hpp"
 
 namespace qor::config_server::test {
 
-// One client talking to the service on the bundled drive, one event at a time; the service can be
-// started again on the drive's stored state, as after a power cycle.
+// One client talking to the service on the bundled drive, one event at a time.
 class DriveSession : public ServiceFixture {
 protected:
     // Starts the service with the given simulation settings (such as injected failures) and connects.
@@ -27,7 +24,7 @@ protected:
             simulate(key, value);
         }
         startReady();
-        ASSERT_TRUE(client->connect("127.0.0.1", port));
+        ASSERT_TRUE(client.connect("127.0.0.1", port));
     }
 
     // The answer to one event; the applies wait 5 s before they answer.
@@ -39,8 +36,8 @@ protected:
                 event["eventParameters"].push_back({{"key", key}, {"value", value}});
             }
         }
-        client->sendText(envelope({event.dump()}));
-        const auto message = client->receive(std::chrono::seconds(30));
+        client.sendText(envelope({event.dump()}));
+        const auto message = client.receive(std::chrono::seconds(30));
         if (!message) {
             ADD_FAILURE() << type << ": no answer";
             return {};
@@ -66,23 +63,7 @@ protected:
         EXPECT_EQ(answer["message"], "");
     }
 
-    // Ends the service without any further store and starts a new one on the drive's stored state.
-    void restart() {
-        client->close();
-        service.stop();
-        restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
-        const int restartedPort = freeLoopbackPort();
-        restarted.start({"--port", std::to_string(restartedPort)});
-        ASSERT_TRUE(restarted.waitForLine("Controller is ready!", std::chrono::seconds(30)))
-            << restarted.standardError();
-        ASSERT_TRUE(restarted.waitForLine("- port : ", std::chrono::seconds(30)))
-            << restarted.standardError();
-        client = std::make_unique<WsClient>();
-        ASSERT_TRUE(client->connect("127.0.0.1", restartedPort));
-    }
-
-    std::unique_ptr<WsClient> client = std::make_unique<WsClient>();
-    ServiceProcess restarted{RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config"};
+    WsClient client;
 };
 
 }  // namespace qor::config_server::test

@@ -64,9 +64,8 @@ TEST_F(SafetyWordsOnTheDriveTest, ARefusedRequestLeavesTheStoredWordsAsTheyWere)
     EXPECT_EQ(answer["message"], "Parsing error: Invalid Safety Word ID value") << answer.dump();
     EXPECT_EQ(answer["error"], 1);
     EXPECT_EQ(value("0x26400120"), "1");  // written before the refused word, never stored
-    restart();
-    EXPECT_EQ(value("0x26400120"), "9984");
-    EXPECT_EQ(value("0x26400220"), "10032");
+    const auto stored = json::parse(answerAfterRestart("devices.getSafetyWordsConfiguration"));
+    EXPECT_EQ(stored["safety_words"]["list"][0]["items"], json::parse("[9984,10032,0,0,0,0,0,0]"));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e/Envelope.hpp"
 #include "support/FreePort.hpp"
 #include "support/ServiceProcess.hpp"
+#include "support/WsClient.hpp"
 
 namespace qor::config_server::test {
 
@@ -35,6 +37,29 @@ protected:
         startService({}, std::move(environment));
         ASSERT_TRUE(service.waitForLine("Controller is ready!", 30s)) << service.standardError();
         ASSERT_TRUE(service.waitForLine("- port : ", 30s)) << service.standardError();
+    }
+
+    // Stops the service, starts the binary again on the drive state the service stored, and returns the
+    // restarted service's answer to one event without parameters.
+    std::string answerAfterRestart(const std::string& type) {
+        ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
+        restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
+        service.stop();
+        const int restartedPort = freeLoopbackPort();
+        restarted.start({"--port", std::to_string(restartedPort)});
+        WsClient client;
+        if (!restarted.waitForLine("Controller is ready!", 30s) || !restarted.waitForLine("- port : ", 30s) ||
+            !client.connect("127.0.0.1", restartedPort)) {
+            ADD_FAILURE() << "the restarted service is not ready: " << restarted.standardError();
+            return "{}";
+        }
+        client.sendText(envelope({eventJson(type, "id")}));
+        const auto answer = client.receive();
+        if (!answer) {
+            ADD_FAILURE() << "no answer after the restart";
+            return "{}";
+        }
+        return answer->data;
     }
 
     void simulate(const std::string& key, const std::string& value) {

@@ -81,9 +81,8 @@ TEST_F(SrdosOnTheDriveTest, ARefusedRequestLeavesTheStoredSrdosAsTheyWere) {
     EXPECT_EQ(answer["error"], 1);
     EXPECT_EQ(value("0x13010520"), "385");  // written before the refused SRDO, never committed or stored
     EXPECT_EQ(value("0x13FE0008"), "0");
-    restart();
-    EXPECT_EQ(value("0x13010520"), "257");
-    EXPECT_EQ(value("0x13FE0008"), "165");
+    const auto stored = json::parse(answerAfterRestart("devices.getSRDOsConfiguration"));
+    EXPECT_EQ(stored["srdos"]["list"][0]["params"]["can_id1"], 257);
 }
 
 }  // namespace

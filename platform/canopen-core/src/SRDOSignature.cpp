@@ -1,11 +1,13 @@
 #include "qor/canopencore/SRDOSignature.hpp"
 
-#include "qor/canopencore/SRDOObjects.hpp"
 #include "qor/gxlcore/Status.hpp"
 
 namespace qor::canopencore {
 
 namespace {
+
+constexpr std::uint16_t SRDO_COMMUNICATION = 0x1300;
+constexpr std::uint16_t SRDO_MAPPING = 0x1380;
 
 bool append(const ObjectDictionary& dictionary, std::uint16_t index, std::uint8_t subIndex, unsigned bytes,
             std::vector<std::uint8_t>& data) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qor/canopencore/SRDOObjects.hpp"
+#include "qor/canopencore/CommunicationParameterRules.hpp"
 #include "qor/canopencore/SRDOSignature.hpp"
 #include "qor/gxlcore/Status.hpp"
 
@@ -20,6 +20,11 @@ constexpr std::uint64_t SRDO_CONFIGURATION_VALID = 0xA5;
 
 std::uint16_t indexOf(gxlcore::ObjectAddress address) {
     return static_cast<std::uint16_t>(address >> 16);
+}
+
+// CiA 304 SRDO communication and mapping parameters.
+bool isSRDOParameter(std::uint16_t index) {
+    return (index >= 0x1301 && index <= 0x1340) || (index >= 0x1381 && index <= 0x13C0);
 }
 
 // SRDO, safety and PDO mapping objects change only in pre-operational.
@@ -141,6 +146,10 @@ int SimulatedDrive::checkWrite(gxlcore::ObjectAddress address, const tools::EDSV
         hasControlCharacter(std::get<std::string>(value))) {
         return gxlcore::STATUS_OUT_OF_LIMITS;
     }
+    if (const int status = checkCommunicationParameter(m_dictionary, address, value);
+        status != gxlcore::STATUS_OK) {
+        return status;
+    }
     const std::uint16_t index = indexOf(address);
     if (index == STORE_PARAMETERS && std::get<std::uint64_t>(value) != SAVE_SIGNATURE) {
         return gxlcore::STATUS_OUT_OF_LIMITS;
@@ -148,7 +157,7 @@ int SimulatedDrive::checkWrite(gxlcore::ObjectAddress address, const tools::EDSV
     if (index == RESTORE_DEFAULTS && std::get<std::uint64_t>(value) != LOAD_SIGNATURE) {
         return gxlcore::STATUS_OUT_OF_LIMITS;
     }
-    return checkSRDOMappingValue(m_dictionary, address, value);
+    return gxlcore::STATUS_OK;
 }
 
 int SimulatedDrive::write(gxlcore::ObjectAddress address, const tools::EDSValue& value) {

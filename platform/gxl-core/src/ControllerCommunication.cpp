@@ -1,3 +1,4 @@
+#include "qor/canopencore/CommunicationParameterRules.hpp"
 #include "qor/gxlcore/Controller.hpp"
 #include "qor/gxlcore/DriveObjects.hpp"
 #include "qor/gxlcore/ObjectFields.hpp"
@@ -79,18 +80,22 @@ int readPDOMapping(Drive& drive, std::uint16_t index, ICommunicationService::PDO
     return STATUS_OK;
 }
 
-// The mapping is replaced whole: entries past the given ones are cleared.
+// The mapping is replaced whole: entries past the given ones are cleared, and the drive takes it only
+// when the entries 1 to count then form a mapping it can send.
 int writePDOMapping(Drive& drive, std::uint16_t index, const ICommunicationService::PDOMapping& mapping) {
+    std::vector<ObjectAddress> entries = mapping.entries;
+    while (drive.dictionary().find(at(index, static_cast<std::uint8_t>(entries.size() + 1))) != nullptr &&
+           entries.size() < 0xFF) {
+        entries.push_back(0);
+    }
     ObjectWrites writes(drive);
     writes.field(at(index, 0), mapping.count);
-    unsigned sub = 1;
-    for (const ObjectAddress entry : mapping.entries) {
-        writes.field(at(index, static_cast<std::uint8_t>(sub++)), entry);
+    for (std::size_t sub = 1; sub <= entries.size(); ++sub) {
+        writes.field(at(index, static_cast<std::uint8_t>(sub)), entries[sub - 1]);
     }
-    for (; sub <= 0xFF && drive.dictionary().find(at(index, static_cast<std::uint8_t>(sub))) != nullptr;
-         ++sub) {
-        writes.field(at(index, static_cast<std::uint8_t>(sub)), ObjectAddress{0});
-    }
+    writes.require(mapping.count <= entries.size()
+                       ? canopencore::checkMappedObjects({entries.begin(), entries.begin() + mapping.count})
+                       : static_cast<int>(STATUS_OUT_OF_LIMITS));
     return writes.commit();
 }
 

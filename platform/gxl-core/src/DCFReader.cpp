@@ -54,15 +54,22 @@ int readDCF(const std::string& path, canopencore::SimulatedDrive& drive) {
     const std::uint8_t nodeId =
         commissioning && commissioning->nodeId ? *commissioning->nodeId : drive.nodeId();
     std::vector<Write> writes;
+    bool holdsValues = false;
     for (const auto& object : dcf.getObjects()) {
+        holdsValues = holdsValues || object.parameterValue;
         if (const int status = check(object, nodeId, drive, writes); status != STATUS_OK) {
             return status;
         }
         for (const auto& sub : object.subObjects) {
+            holdsValues = holdsValues || sub.parameterValue;
             if (const int status = check(sub, nodeId, drive, writes); status != STATUS_OK) {
                 return status;
             }
         }
+    }
+    // An empty file, an EDS or any other INI text is no configuration to apply.
+    if (!holdsValues) {
+        return STATUS_FILE_ERROR;
     }
     for (const auto& [address, value] : writes) {
         if (const int status = drive.write(address, value); status != STATUS_OK) {

@@ -21,8 +21,9 @@ struct DCFCommissioning {
 int writeDCF(const std::string& path, const tools::EDSParser& model,
              const canopencore::ObjectDictionary& dictionary, const DCFCommissioning& commissioning);
 
-// Checks every ParameterValue of the DCF first (5 unreadable file, 3 unknown object, 4 other data type,
-// 7 bad value, 6 a changed value of a read-only object, ...) and writes nothing unless all pass; then
+// Checks every ParameterValue of the DCF first (5 unreadable file or no ParameterValue at all, 3 unknown
+// object, 4 other data type, 7 bad value, 6 a changed value of a read-only object, ...) and writes nothing
+// unless all pass; then
 // writes them in file order (unchanged values of read-only objects are passed over).
 int readDCF(const std::string& path, canopencore::SimulatedDrive& drive);
 

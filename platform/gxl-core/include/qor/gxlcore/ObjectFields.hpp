@@ -123,6 +123,14 @@ public:
         return *this;
     }
 
+    // A rule of the record as a whole; the first failure counts.
+    ObjectWrites& require(int status) {
+        if (m_status == STATUS_OK) {
+            m_status = status;
+        }
+        return *this;
+    }
+
     int commit() {
         // A drive that does not answer says so before any conversion failure.
         if (m_drive.state() == canopencore::NMTState::Stopped) {

@@ -1,0 +1,389 @@
+#include "devices/DevicesHandler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "devices/DevicesFixture.hpp"
+
+namespace qor::config_server {
+namespace {
+
+using nlohmann::json;
+using Strings = std::vector<std::string>;
+
+// The seven parts of a valid request, as a client sends them.
+test::Parameters validParameters() {
+    return {
+        {"STO", R"({"restart_acknowledge_behavior":true,"activate_sbc":2,"id":"STO1"})"},
+        {"SMS", R"({"velocity_maximum_positive_u32":3100,"velocity_maximum_negative_u32":3200,)"
+                R"("sto_error_reaction":false,"id":"SMS1"})"},
+        {"SDIs",
+         R"([{"velocity_zero_window_u32":11,"id":"SDI1"},{"velocity_zero_window_u32":12,"id":"SDI2"}])"},
+        {"SLSs",
+         R"([{"time_to_velocity_monitoring":101,"velocity_limit_u32":501,"time_for_velocity_in_limits":51,)"
+         R"("sto_error_reaction":true,"id":"SLS1"},)"
+         R"({"time_to_velocity_monitoring":102,"velocity_limit_u32":502,"time_for_velocity_in_limits":52,)"
+         R"("sto_error_reaction":false,"id":"SLS2"}])"},
+        {"SLSas",
+         R"([{"time_to_positive_velocity_monitoring":1,"positive_velocity_limit_u32":2,)"
+         R"("time_for_positive_velocity_in_limits":3,"time_to_negative_velocity_monitoring":4,)"
+         R"("negative_velocity_limit_u32":5,"time_for_negative_velocity_in_limits":6,"sto_error_reaction":true,)"
+         R"("id":"SLSa1"}])"},
+        {"SBCs", R"([{"brake_time_delay":9,"id":"SBC1"}])"},
+        {"external_brake_presence", "true"},
+    };
+}
+
+// What the valid request makes the core do, in order.
+const Strings APPLIED = {
+    "sendNMTCommand(128)",
+    "setSTOParameters(1, true, 2)",
+    "setSMSParameters(1, 3100, 3200, false)",
+    "setSDIParameters(1, 11)",
+    "setSDIParameters(2, 12)",
+    "sleep(1000)",
+    "setSLSParameters(1, 101, 501, 51, true)",
+    "setSLSParameters(2, 102, 502, 52, false)",
+    "sleep(1000)",
+    "setSLSaParameters(1, 1, 2, 3, 4, 5, 6, true)",
+    "sleep(1000)",
+    "setExternalBrakePresence(true)",
+    "storeParameters(1)",
+    "sleep(5000)",
+    "sendNMTCommand(129)",
+};
+
+// The calls of the valid request up to and including the given one.
+Strings through(const std::string& last) {
+    const auto end = std::find(APPLIED.begin(), APPLIED.end(), last);
+    EXPECT_NE(end, APPLIED.end()) << last;
+    return Strings(APPLIED.begin(), end == APPLIED.end() ? end : end + 1);
+}
+
+test::Parameters with(const std::string& key, const std::string& value,
+                      test::Parameters parameters = validParameters()) {
+    for (auto& [name, text] : parameters) {
+        if (name == key) {
+            text = value;
+        }
+    }
+    return parameters;
+}
+
+test::Parameters without(const std::string& key) {
+    auto parameters = validParameters();
+    std::erase_if(parameters, [&](const auto& parameter) { return parameter.first == key; });
+    return parameters;
+}
+
+// A list part of count copies of the first element of the valid part.
+std::string repeated(const std::string& key, std::size_t count) {
+    const auto parameters = validParameters();
+    const auto part =
+        std::find_if(parameters.begin(), parameters.end(), [&](const auto& p) { return p.first == key; });
+    return json(std::vector<json>(count, json::parse(part->second)[0])).dump();
+}
+
+std::string maskedTimestamp(const std::string& document) {
+    return std::regex_replace(document, std::regex(R"("timestamp":"[^"]{24}")"), R"("timestamp":"T")");
+}
+
+class SafetyConfigurationEventsTest : public test::DevicesFixture {
+protected:
+    struct Outcome {
+        std::string failure;  // empty when the event succeeded
+        Strings calls;
+        std::size_t sent = 0;
+    };
+
+    static msg::config_server::Event apply(const test::Parameters& parameters) {
+        return event("devices.applySafetyConfiguration", parameters);
+    }
+
+    // Handles one request on a handler and core of its own, for tables of cases.
+    static Outcome run(const msg::config_server::Event& request,
+                       const std::function<void(test::FakeService&)>& prepare = {}) {
+        test::FakeService core;
+        if (prepare) {
+            prepare(core);
+        }
+        std::mutex mutex;
+        DevicesHandler devices(core, mutex);
+        setSleepFunction([&](std::chrono::milliseconds duration) {
+            core.note("sleep(" + std::to_string(duration.count()) + ")");
+        });
+        test::RecordingSocket client;
+        Outcome outcome;
+        try {
+            devices.process(client, request);
+        } catch (const std::exception& e) {
+            outcome.failure = e.what();
+        }
+        outcome.calls = core.calls();
+        outcome.sent = client.sent.size();
+        return outcome;
+    }
+};
+
+TEST_F(SafetyConfigurationEventsTest, TheReadTakesEveryFunctionInDriveOrder) {
+    service.sbcBrakeTimeDelays = {{1, 201}, {2, 202}, {3, 203}};
+    service.stoParameters[1] = {true, 3};
+    service.smsParameters[1] = {4000000000, 3002, true};
+    service.sdiVelocityZeroWindows = {{1, 21}, {2, 22}};
+    service.slsParameters[2] = {102, 502, 52, true};
+    service.slsaParameters[8] = {1, 2, 3, 4, 5, 6, true};
+    service.externalBrakePresence = true;
+    const auto headerId = Handler::m_headerId.load();
+
+    handle(event("devices.getSafetyConfiguration"));
+
+    Strings expectedCalls = {"getSBCParameters(1)", "getSBCParameters(2)", "getSBCParameters(3)",
+                             "getSTOParameters(1)", "getSMSParameters(1)", "getSDIParameters(1)",
+                             "getSDIParameters(2)"};
+    for (int number = 1; number <= 8; ++number) {
+        expectedCalls.push_back("getSLSParameters(" + std::to_string(number) + ")");
+    }
+    for (int number = 1; number <= 8; ++number) {
+        expectedCalls.push_back("getSLSaParameters(" + std::to_string(number) + ")");
+    }
+    expectedCalls.push_back("getExternalBrakePresence()");
+    EXPECT_EQ(service.calls(), expectedCalls);
+
+    const auto sls = [](int id) {
+        return R"({"time_to_velocity_monitoring":0,"velocity_limit_u32":0,"time_for_velocity_in_limits":0,)"
+               R"("sto_error_reaction":false,"id":"SLS)" +
+               std::to_string(id) + R"("})";
+    };
+    const auto slsa = [](int id) {
+        return R"({"time_to_positive_velocity_monitoring":0,"positive_velocity_limit_u32":0,)"
+               R"("time_for_positive_velocity_in_limits":0,"time_to_negative_velocity_monitoring":0,)"
+               R"("negative_velocity_limit_u32":0,"time_for_negative_velocity_in_limits":0,)"
+               R"("sto_error_reaction":false,"id":"SLSa)" +
+               std::to_string(id) + R"("})";
+    };
+    const std::string expected =
+        R"({"headerId":)" + std::to_string(headerId) +
+        R"(,"timestamp":"T","version":"1.0.0","eventType":"devices.getSafetyConfiguration","eventId":"id-7",)"
+        R"("external_brake_presence":true,)"
+        R"("STO":{"restart_acknowledge_behavior":true,"activate_sbc":3,"id":"STO1"},)"
+        R"("SMS":{"velocity_maximum_positive_u32":4000000000,"velocity_maximum_negative_u32":3002,)"
+        R"("sto_error_reaction":true,"id":"SMS1"},)"
+        R"("SDIs":[{"velocity_zero_window_u32":21,"id":"SDI1"},{"velocity_zero_window_u32":22,"id":"SDI2"}],)"
+        R"("SLSs":[)" +
+        sls(1) +
+        R"(,{"time_to_velocity_monitoring":102,"velocity_limit_u32":502,"time_for_velocity_in_limits":52,)"
+        R"("sto_error_reaction":true,"id":"SLS2"},)" +
+        sls(3) + "," + sls(4) + "," + sls(5) + "," + sls(6) + "," + sls(7) + "," + sls(8) + R"(],"SLSas":[)" +
+        slsa(1) + "," + slsa(2) + "," + slsa(3) + "," + slsa(4) + "," + slsa(5) + "," + slsa(6) + "," +
+        slsa(7) +
+        R"(,{"time_to_positive_velocity_monitoring":1,"positive_velocity_limit_u32":2,)"
+        R"("time_for_positive_velocity_in_limits":3,"time_to_negative_velocity_monitoring":4,)"
+        R"("negative_velocity_limit_u32":5,"time_for_negative_velocity_in_limits":6,)"
+        R"("sto_error_reaction":true,"id":"SLSa8"}],)"
+        R"("SBU":{"safe_brake_unlock":false},)"
+        R"("SBCs":[{"brake_time_delay":201,"id":"SBC1"},{"brake_time_delay":202,"id":"SBC2"},)"
+        R"({"brake_time_delay":203,"id":"SBC3"}]})";
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(maskedTimestamp(socket.sent[0]), expected);
+}
+
+TEST_F(SafetyConfigurationEventsTest, AFailedReadEndsTheReadWithItsStatus) {
+    service.failOn("getSLSParameters", -3, 3);
+    const auto headerId = Handler::m_headerId.load();
+
+    EXPECT_EQ(failureOf(event("devices.getSafetyConfiguration")), "Internal error : -3");
+
+    EXPECT_EQ(service.calls().back(), "getSLSParameters(3)");
+    EXPECT_TRUE(socket.sent.empty());
+    EXPECT_EQ(Handler::m_headerId.load(), headerId);
+}
+
+TEST_F(SafetyConfigurationEventsTest, TheApplyWritesPartByPartThenStoresAndResets) {
+    const auto headerId = Handler::m_headerId.load();
+
+    handle(apply(validParameters()));
+
+    EXPECT_EQ(service.calls(), APPLIED);
+    ASSERT_EQ(socket.sent.size(), 1u);
+    EXPECT_EQ(maskedTimestamp(socket.sent[0]),
+              R"({"headerId":)" + std::to_string(headerId) +
+                  R"(,"timestamp":"T","version":"1.0.0","eventType":"devices.applySafetyConfiguration",)"
+                  R"("eventId":"id-7","progress":1.0,"error":0,"message":""})");
+}
+
+TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndKeepsWhatWasWritten) {
+    const auto renamed = [](const std::string& key, const std::string& name) {
+        auto parameters = validParameters();
+        for (auto& parameter : parameters) {
+            if (parameter.first == key) {
+                parameter.first = name;
+            }
+        }
+        return apply(parameters);
+    };
+    const auto slsWithoutInLimitsTime =
+        R"([{"time_to_velocity_monitoring":101,"velocity_limit_u32":501,"time_for_velocity_in_limits":51,)"
+        R"("sto_error_reaction":true},)"
+        R"({"time_to_velocity_monitoring":102,"velocity_limit_u32":502,"sto_error_reaction":false}])";
+    const auto tooMany = "Parsing error: Invalid number of safety functions";
+    const auto tooManyAndABrokenSTO = with("STO", "{", with("SLSas", repeated("SLSas", 9)));
+    const Strings none = {"sendNMTCommand(128)"};
+    struct Case {
+        std::string situation;
+        msg::config_server::Event request;
+        std::string text;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"no parameter list", event("devices.applySafetyConfiguration"), "bad optional access", none},
+        {"a key missing", apply(without("SBCs")), "Invalid event parameters if condition", none},
+        {"a key in another case", renamed("STO", "sto"), "Invalid event parameters if condition", none},
+        {"a part no valid JSON", apply(with("SMS", "{")),
+         "Internal error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+         "while parsing object key - unexpected end of input; expected string literal",
+         through("setSTOParameters(1, true, 2)")},
+        {"a comment in a part", apply(with("SMS", R"({/*c*/"velocity_maximum_negative_u32":1})")),
+         "Internal error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+         "while parsing object key - invalid literal; last read: '{/'; expected string literal",
+         through("setSTOParameters(1, true, 2)")},
+        {"a missing member", apply(with("SLSs", slsWithoutInLimitsTime)),
+         "Internal error: [json.exception.type_error.302] type must be number, but is null",
+         through("setSLSParameters(1, 101, 501, 51, true)")},
+        {"a number for a bool",
+         apply(with("SMS", R"({"velocity_maximum_negative_u32":1,"velocity_maximum_positive_u32":2,)"
+                           R"("sto_error_reaction":0})")),
+         "Internal error: [json.exception.type_error.302] type must be boolean, but is number",
+         through("setSTOParameters(1, true, 2)")},
+        {"a text for a number", apply(with("SDIs", R"([{"velocity_zero_window_u32":"11"}])")),
+         "Internal error: [json.exception.type_error.302] type must be number, but is string",
+         through("setSMSParameters(1, 3100, 3200, false)")},
+        {"an object part that is an array", apply(with("STO", "[]")),
+         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string "
+         "argument with array",
+         none},
+        {"a list part that is an object of three members", apply(with("SDIs", R"({"a":1,"b":2,"c":3})")),
+         "Internal error: [json.exception.type_error.305] cannot use operator[] with a numeric "
+         "argument with object",
+         through("setSMSParameters(1, 3100, 3200, false)")},
+        {"a list nested deeper than any stack",
+         apply(with("SDIs", std::string(100000, '[') + std::string(100000, ']'))),
+         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string "
+         "argument with array",
+         through("setSMSParameters(1, 3100, 3200, false)")},
+        {"three SDIs", apply(with("SDIs", repeated("SDIs", 3))), tooMany, none},
+        {"nine SLSs", apply(with("SLSs", repeated("SLSs", 9))), tooMany, none},
+        {"nine SLSas", apply(with("SLSas", repeated("SLSas", 9))), tooMany, none},
+        {"nine SLSas and an STO that does not parse", apply(tooManyAndABrokenSTO), tooMany, none},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = run(c.request);
+        EXPECT_EQ(outcome.failure, c.text) << c.situation;
+        EXPECT_EQ(outcome.calls, c.calls) << c.situation;
+        EXPECT_EQ(outcome.sent, 0u) << c.situation;
+    }
+}
+
+TEST_F(SafetyConfigurationEventsTest, EachFailingCoreCallHasItsTextAndKeepsWhatWasWritten) {
+    struct Case {
+        std::string operation;
+        int status;
+        int call;
+        std::string text;
+        Strings calls;
+    };
+    const Case cases[] = {
+        {"sendNMTCommand", 2, 1, "Internal error : 2", {"sendNMTCommand(128)"}},
+        {"setSLSParameters", 8, 2, "Communication error: Internal error : 8",
+         through("setSLSParameters(2, 102, 502, 52, false)")},
+        {"setExternalBrakePresence", -7, 1, "Communication error: Internal error : -7",
+         through("setExternalBrakePresence(true)")},
+        {"storeParameters", 5, 1, "Internal error : 5", through("storeParameters(1)")},
+        {"sendNMTCommand", -3, 2, "Internal error : -3", APPLIED},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = run(apply(validParameters()), [&](test::FakeService& core) {
+            core.failOn(c.operation, c.status, c.call);
+        });
+        EXPECT_EQ(outcome.failure, c.text) << c.operation;
+        EXPECT_EQ(outcome.calls, c.calls) << c.operation;
+        EXPECT_EQ(outcome.sent, 0u) << c.operation;
+    }
+}
+
+TEST_F(SafetyConfigurationEventsTest, OnlyTheExactTextTrueFitsTheBrake) {
+    const std::pair<std::string, bool> cases[] = {
+        {"true", true}, {"True", false}, {"1", false}, {"false", false}, {" true", false}, {"", false},
+    };
+    for (const auto& [text, presence] : cases) {
+        const auto outcome = run(apply(with("external_brake_presence", text)));
+        EXPECT_EQ(outcome.failure, "") << text;
+        EXPECT_EQ(outcome.calls[11],
+                  presence ? "setExternalBrakePresence(true)" : "setExternalBrakePresence(false)")
+            << text;
+    }
+}
+
+TEST_F(SafetyConfigurationEventsTest, WhatTheRequestMayHoldBesidesTheParts) {
+    auto parameters = validParameters();
+    std::reverse(parameters.begin(), parameters.end());
+    parameters.push_back({"eighth", "x"});
+    parameters.push_back({"STO", R"({"restart_acknowledge_behavior":false,"activate_sbc":0})"});
+    parameters = with("SBCs", "not JSON at all {", parameters);  // never read
+
+    handle(apply(parameters));
+
+    EXPECT_EQ(service.calls(), APPLIED);
+}
+
+TEST_F(SafetyConfigurationEventsTest, EmptyAndNullListsWriteNothingButStillWait) {
+    Strings expected = APPLIED;
+    std::erase_if(expected, [](const std::string& call) { return call.starts_with("setSDIParameters"); });
+    for (const auto* list : {"[]", "null", "{}"}) {
+        const auto outcome = run(apply(with("SDIs", list)));
+        EXPECT_EQ(outcome.failure, "") << list;
+        EXPECT_EQ(outcome.calls, expected) << list;
+    }
+}
+
+TEST_F(SafetyConfigurationEventsTest, NumbersAndBoolsAreCutToTheFieldWidth) {
+    auto parameters = with("STO", R"({"activate_sbc":true,"restart_acknowledge_behavior":false})");
+    parameters = with("SMS",
+                      R"({"velocity_maximum_negative_u32":-1,"velocity_maximum_positive_u32":4294967297,)"
+                      R"("sto_error_reaction":true})",
+                      parameters);
+    parameters = with("SLSs",
+                      R"([{"time_to_velocity_monitoring":65537,"velocity_limit_u32":1.9,)"
+                      R"("time_for_velocity_in_limits":false,"sto_error_reaction":true}])",
+                      parameters);
+
+    handle(apply(parameters));
+
+    const auto& calls = service.calls();
+    EXPECT_EQ(calls[1], "setSTOParameters(1, false, 1)");
+    EXPECT_EQ(calls[2], "setSMSParameters(1, 1, 4294967295, true)");
+    EXPECT_EQ(calls[6], "setSLSParameters(1, 1, 1, 0, true)");
+}
+
+TEST_F(SafetyConfigurationEventsTest, AsManyFunctionsAsTheDriveHasAreAccepted) {
+    handle(apply(with("SLSas", repeated("SLSas", 8), with("SLSs", repeated("SLSs", 8)))));
+
+    const auto& calls = service.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setSLSParameters(8, 101, 501, 51, true)"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setSLSaParameters(8, 1, 2, 3, 4, 5, 6, true)"),
+              calls.end());
+    EXPECT_EQ(calls.back(), "sendNMTCommand(129)");
+}
+
+}  // namespace
+}  // namespace qor::config_server

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <regex>
+#include <string>
+
+#include "server/Handler.hpp"
+
+namespace qor::config_server::test {
+
+// A sent document with its timestamp replaced by "T", once the timestamp has been checked to have the
+// 24 characters of a UTC time.
+inline std::string maskedTimestamp(const std::string& text) {
+    static const std::regex timestamp(R"("timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
+    return std::regex_replace(text, timestamp, R"("timestamp":"T")");
+}
+
+// The header that opens a document: the header number it takes, the masked timestamp, the request's
+// type and the fixture's event id.
+inline std::string headerText(std::uint32_t headerId, const std::string& type) {
+    return R"({"headerId":)" + std::to_string(headerId) +
+           R"(,"timestamp":"T","version":"1.0.0","eventType":")" + type + R"(","eventId":"id-7")";
+}
+
+inline std::string successFeedback(std::uint32_t headerId, const std::string& type,
+                                   const std::string& message = "") {
+    return headerText(headerId, type) + R"(,"progress":1.0,"error":0,"message":")" + message + R"("})";
+}
+
+// The header number the next sent document takes.
+inline std::uint32_t nextHeaderId() {
+    return Handler::m_headerId.load();
+}
+
+}  // namespace qor::config_server::test

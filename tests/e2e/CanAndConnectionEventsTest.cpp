@@ -1,0 +1,88 @@
+#include <nlohmann/json.hpp>
+
+#include "e2e/EventSession.hpp"
+
+namespace qor::config_server::test {
+namespace {
+
+using nlohmann::json;
+
+class CanAndConnectionEventsTest : public EventSession {};
+
+json withoutHeader(json reply) {
+    for (const char* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
+        reply.erase(key);
+    }
+    return reply;
+}
+
+TEST_F(CanAndConnectionEventsTest, BothReadsShowTheBundledDrive) {
+    const json can = call("devices.getCANConfiguration");
+    EXPECT_EQ(can["eventType"], "devices.getCANConfiguration");
+    EXPECT_EQ(
+        withoutHeader(can),
+        json::parse(R"({"node_id":5,"bit_timing":0,"rt_activated":false,"producer_time":0,"can_id_emcy":133,
+                             "can_id_sync":128,"communication_error_code":0,"emergency_error_code":0,
+                             "emergency_warning_code":0})"));
+    EXPECT_TRUE(service.waitForLine(
+        "Net parameters retrieving\nCom parameters retrieving\nEMCY parameters retrieving\n", 5s));
+
+    EXPECT_EQ(
+        withoutHeader(call("devices.getConnectConfiguration")),
+        json::parse(R"({"interfaces":[{"can_device":"vcan0","bitrate":1000000,"active":true,"vcan":true}],
+                             "current_can_interface":"vcan0","node_id":5,"bitrate":1000000})"));
+
+    // A value the drive refuses fails the apply before its store.
+    const json refused = call("devices.applyCANConfiguration", {{"node_id", "5"},
+                                                                {"bit_timing", "0"},
+                                                                {"rt_activated", "0"},
+                                                                {"producer_time", "0"},
+                                                                {"can_id_emcy", "133"},
+                                                                {"can_id_sync", "128"},
+                                                                {"communication_error_code", "-1"},
+                                                                {"emergency_error_code", "0"},
+                                                                {"emergency_warning_code", "0"}});
+    EXPECT_EQ(refused["message"], "Communication error: Internal error : 7");
+    EXPECT_EQ(refused["error"], 1);
+}
+
+TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndRestart) {
+    ASSERT_TRUE(succeeded(call("devices.applyCANConfiguration", APPLIED_CAN_CONFIGURATION)));
+    const json expected = json::parse(R"({"node_id":9,"bit_timing":4,"rt_activated":true,"producer_time":250,
+                                          "can_id_emcy":153,"can_id_sync":129,"communication_error_code":1,
+                                          "emergency_error_code":2,"emergency_warning_code":0})");
+    EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), expected);
+    const std::pair<const char*, const char*> objects[] = {
+        {"0x20200108", "4"},   {"0x20200208", "9"},   {"0x20200301", "1"},
+        {"0x10050020", "129"}, {"0x10170010", "250"}, {"0x10140020", "153"},
+        {"0x10290108", "1"},   {"0x10290208", "2"},   {"0x10290308", "0"},
+    };
+    for (const auto& [address, value] : objects) {
+        EXPECT_EQ(valueAt(address), value) << address;
+    }
+
+    client.close();
+    EXPECT_EQ(withoutHeader(json::parse(answerAfterRestart("devices.getCANConfiguration"))), expected);
+}
+
+TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {
+    const Parameters bundled = {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "5"}};
+    ASSERT_TRUE(succeeded(call("devices.applyConnectConfiguration", bundled)));
+    EXPECT_TRUE(service.waitForLine("Connect to node 5\nController is ready!\n", 5s))
+        << service.standardOutput();
+    const json connection = call("devices.getConnectConfiguration");
+    EXPECT_EQ(connection["node_id"], 5);
+    EXPECT_EQ(connection["bitrate"], 1000000) << "the listed bit rate is kept";
+
+    EXPECT_EQ(call("devices.applyConnectConfiguration",
+                   {{"can_interface", "can9"}, {"bitrate", "500000"}, {"node_id", "5"}})["message"],
+              "CAN device 'can9' not was found");
+    EXPECT_EQ(call("devices.applyConnectConfiguration",
+                   {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "6"}})["message"],
+              "Connection failed");
+    ASSERT_TRUE(succeeded(call("devices.applyConnectConfiguration", bundled)));
+    EXPECT_EQ(valueAt("0x10180120"), "2620") << "the drive answers again";
+}
+
+}  // namespace
+}  // namespace qor::config_server::test

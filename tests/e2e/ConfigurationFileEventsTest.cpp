@@ -1,0 +1,101 @@
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <utility>
+
+#include "devices/DevicesHandler.hpp"
+#include "e2e/EventSession.hpp"
+
+namespace qor::config_server::test {
+namespace {
+
+using nlohmann::json;
+
+std::string decoded(const std::string& base64) {
+    const auto bytes = DevicesHandler::decodeBufferFromBase64(base64);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string encoded(const std::string& text) {
+    return DevicesHandler::encodeBufferToBase64({text.begin(), text.end()});
+}
+
+// Where the ParameterValue text of a section of the DCF begins, and its length; npos when there is none.
+std::pair<std::size_t, std::size_t> parameterValueAt(const std::string& dcf, const std::string& section) {
+    const std::string key = "ParameterValue=";
+    const auto begin = dcf.find("[" + section + "]\n");
+    const auto end = dcf.find("\n\n", begin);
+    const auto at = dcf.find("\n" + key, begin);
+    if (begin == std::string::npos || at == std::string::npos || at > end) {
+        return {std::string::npos, 0};
+    }
+    const auto value = at + 1 + key.size();
+    return {value, dcf.find('\n', value) - value};
+}
+
+std::string parameterValue(const std::string& dcf, const std::string& section) {
+    const auto [at, length] = parameterValueAt(dcf, section);
+    return at == std::string::npos ? "" : dcf.substr(at, length);
+}
+
+std::string withParameterValue(std::string dcf, const std::string& section, const std::string& value) {
+    const auto [at, length] = parameterValueAt(dcf, section);
+    return at == std::string::npos ? dcf : dcf.replace(at, length, value);
+}
+
+class ConfigurationFileEventsTest : public EventSession {
+protected:
+    std::string exported() {
+        const json feedback = call("devices.exportConfiguration",
+                                   {{"caller_name", "line tool"}, {"output_file_name", "line_7.dcf"}});
+        EXPECT_TRUE(succeeded(feedback)) << feedback.dump();
+        return decoded(feedback["message"]);
+    }
+};
+
+TEST_F(ConfigurationFileEventsTest, AnExportHoldsTheAppliedValues) {
+    ASSERT_TRUE(succeeded(call("devices.applyCANConfiguration", APPLIED_CAN_CONFIGURATION)));
+    const std::string dcf = exported();
+    EXPECT_NE(dcf.find("[DeviceComissioning]\nNodeId=5\nNodeName=line_7\nBaudrate=1000\n"), std::string::npos)
+        << dcf.substr(0, 600);
+    EXPECT_NE(dcf.find("ModifiedBy=line tool\n"), std::string::npos);
+    const std::pair<const char*, const char*> values[] = {
+        {"2020sub1", "0x4"}, {"2020sub2", "0x9"}, {"2020sub3", "1"},   {"1005", "0x81"},    {"1017", "0xFA"},
+        {"1014", "0x99"},    {"1029sub1", "0x1"}, {"1029sub2", "0x2"}, {"1029sub3", "0x0"},
+    };
+    for (const auto& [section, value] : values) {
+        EXPECT_EQ(parameterValue(dcf, section), value) << section;
+    }
+}
+
+TEST_F(ConfigurationFileEventsTest, AnImportOfAModifiedDCFChangesTheDrive) {
+    std::string dcf = withParameterValue(exported(), "1017", "500");
+    dcf = withParameterValue(dcf, "1029sub2", "2");
+    ASSERT_TRUE(succeeded(call("devices.importConfiguration", {{"dcf_file", encoded(dcf)}})));
+    const json can = call("devices.getCANConfiguration");
+    EXPECT_EQ(can["producer_time"], 500);
+    EXPECT_EQ(can["emergency_error_code"], 2);
+    EXPECT_EQ(valueAt("0x10170010"), "500");
+    EXPECT_EQ(parameterValue(exported(), "1017"), "0x1F4");
+}
+
+TEST_F(ConfigurationFileEventsTest, AnImportOfGarbageChangesNothing) {
+    const std::string before = exported();
+    const std::pair<std::string, std::string> imports[] = {
+        {"Zm9v*", "Parsing error: Invalid Base64 character: 42 (0x2a)"},
+        {encoded("not a configuration file\n"), "Communication error: Internal error : 5"},
+        {"", "Communication error: Internal error : 5"},
+        {encoded(withParameterValue(before, "1017", "500") + "[9000]\nDataType=0x0007\nAccessType=rw\n"
+                                                             "ParameterValue=1\n"),
+         "Communication error: Internal error : 3"},
+    };
+    for (const auto& [text, failure] : imports) {
+        const json feedback = call("devices.importConfiguration", {{"dcf_file", text}});
+        EXPECT_EQ(feedback["message"], failure);
+        EXPECT_EQ(feedback["error"], 1);
+    }
+    EXPECT_EQ(exported(), before);
+}
+
+}  // namespace
+}  // namespace qor::config_server::test

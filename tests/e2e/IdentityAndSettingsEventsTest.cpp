@@ -1,0 +1,190 @@
+#include <nlohmann/json.hpp>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "e2e/Envelope.hpp"
+#include "e2e/ServiceFixture.hpp"
+#include "support/WsClient.hpp"
+
+namespace qor::config_server::test {
+namespace {
+
+using nlohmann::json;
+
+// Longer than the store-and-reset wait of every apply.
+constexpr auto APPLY_TIMEOUT = 30s;
+
+const Parameters PID_PROFILE{{"proportional", "1200"},
+                             {"integral", "15"},
+                             {"derivative", "4294967296"},
+                             {"integral_anti_windup_time_constant", "60"},
+                             {"derivative_filter_time_constant", "7"}};
+
+// The bundled drive and catalogue, through the service binary.
+class IdentityAndSettingsEventsTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        startReady();
+        ASSERT_TRUE(client.connect("127.0.0.1", port));
+    }
+
+    // The next answer's text, its well-formed timestamp masked.
+    std::string receive(std::chrono::milliseconds timeout = 5s) {
+        const auto message = client.receive(timeout);
+        if (!message) {
+            ADD_FAILURE() << "no answer";
+            return "{}";
+        }
+        static const std::regex timestamp(R"("timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
+        return std::regex_replace(message->data, timestamp, R"("timestamp":"<time>")");
+    }
+
+    std::string exchange(const std::string& eventJson, std::chrono::milliseconds timeout = 5s) {
+        client.sendText(envelope({eventJson}));
+        return receive(timeout);
+    }
+
+    json call(const std::string& type) { return json::parse(exchange(eventJson(type, "id"))); }
+    json apply(const std::string& type, const Parameters& parameters) {
+        return json::parse(exchange(eventJson(type, "id", parameters), APPLY_TIMEOUT));
+    }
+    std::string getValue(const std::string& address) {
+        return json::parse(exchange(eventJson("canopen.getValue", "id", {{"address", address}})))["message"];
+    }
+
+    static void expectSuccess(const json& feedback) {
+        EXPECT_EQ(feedback["progress"], 1.0) << feedback.dump();
+        EXPECT_EQ(feedback["error"], 0);
+        EXPECT_EQ(feedback["message"], "");
+    }
+
+    // The payload of a reply, without its header.
+    static json payloadOf(json reply) {
+        for (const auto* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
+            reply.erase(key);
+        }
+        return reply;
+    }
+
+    WsClient client;
+};
+
+TEST_F(IdentityAndSettingsEventsTest, TheIdentityOfTheBundledDrive) {
+    EXPECT_EQ(
+        exchange(eventJson("devices", "first")),
+        R"({"headerId":0,"timestamp":"<time>","version":"1.0.0","eventType":"devices","eventId":"first",)"
+        R"("devices":[{"vendor_id":2620,"product_code":3,"revision_number":131072,)"
+        R"("raw_serial_number":524953539,"serial_number":"15330SC963A10","product_id":"RVQ-S40",)"
+        R"("product_ref":"VK-RVQ-40S","sw_version":"1.4.2","hw_id":"12A","thumbnail_name":"rvq_s40.png"}]})");
+}
+
+TEST_F(IdentityAndSettingsEventsTest, TheReadsOfTheBundledDrive) {
+    client.sendText(
+        envelope({eventJson("devices.getConfiguration", "a"), eventJson("devices.getPIDProfile", "b"),
+                  eventJson("devices.getVelocityMode", "c")}));
+    const std::vector<std::string> answers{receive(), receive(), receive()};
+    // The drive's gear ratio is 1/1, so the product's 21/2 is shown.
+    EXPECT_EQ(
+        answers[0],
+        R"({"headerId":0,"timestamp":"<time>","version":"1.0.0","eventType":"devices.getConfiguration",)"
+        R"("eventId":"a","ratio":10,"gear_ratio_motor_revolutions":21,"gear_ratio_shaft_revolutions":2,)"
+        R"("polarity":false,"can_alim":true,"can_io_alim":true,"wheel_diameter":150})");
+    EXPECT_EQ(answers[1],
+              R"({"headerId":1,"timestamp":"<time>","version":"1.0.0","eventType":"devices.getPIDProfile",)"
+              R"("eventId":"b","proportional":1000,"integral":10,"derivative":0,)"
+              R"("integral_anti_windup_time_constant":50,"derivative_filter_time_constant":5})");
+    EXPECT_EQ(answers[2],
+              R"({"headerId":2,"timestamp":"<time>","version":"1.0.0","eventType":"devices.getVelocityMode",)"
+              R"("eventId":"c","velocity_max_amount":3000,"velocity_min_amount":0,)"
+              R"("velocity_acceleration_delta_speed":1000,"velocity_acceleration_delta_time":1,)"
+              R"("velocity_deceleration_delta_speed":1000,"velocity_deceleration_delta_time":1,)"
+              R"("velocity_quick_stop_delta_time":1,"velocity_quick_stop_delta_speed":1000})");
+}
+
+TEST_F(IdentityAndSettingsEventsTest, TheDeviceSettingsAreStoredUntilTheDefaultsAreRestored) {
+    expectSuccess(apply("devices.applyConfiguration", {{"gear_ratio_motor_revolutions", "7"},
+                                                       {"gear_ratio_shaft_revolutions", "3"},
+                                                       {"can_alim", "0"},
+                                                       {"can_io_alim", "1"},
+                                                       {"polarity", "1"},
+                                                       {"wheel_diameter", "999"}}));
+    // The wheel diameter is the product's, whatever the apply carried.
+    EXPECT_EQ(payloadOf(call("devices.getConfiguration")),
+              json::parse(R"({"ratio":10,"gear_ratio_motor_revolutions":7,"gear_ratio_shaft_revolutions":3,)"
+                          R"("polarity":true,"can_alim":false,"can_io_alim":true,"wheel_diameter":150})"));
+    EXPECT_EQ(getValue("0x60910120"), "7");
+    EXPECT_EQ(getValue("0x60910220"), "3");
+    EXPECT_EQ(getValue("0x20100101"), "0");
+    EXPECT_EQ(getValue("0x20100201"), "1");
+    EXPECT_EQ(getValue("0x607E0008"), "192");
+
+    expectSuccess(json::parse(exchange(eventJson("devices.restoreConfiguration", "id"), APPLY_TIMEOUT)));
+    EXPECT_EQ(payloadOf(call("devices.getConfiguration")),
+              json::parse(R"({"ratio":10,"gear_ratio_motor_revolutions":21,"gear_ratio_shaft_revolutions":2,)"
+                          R"("polarity":false,"can_alim":true,"can_io_alim":true,"wheel_diameter":150})"));
+    EXPECT_EQ(getValue("0x60910120"), "1");
+    EXPECT_EQ(getValue("0x607E0008"), "0");
+}
+
+TEST_F(IdentityAndSettingsEventsTest, TheVelocityModeIsStoredWithItsFactorsAndSurvivesARestart) {
+    // A factor that no reply shows: the read keeps it and the apply writes it back.
+    EXPECT_EQ(json::parse(exchange(eventJson("canopen.setValue", "id",
+                                             {{"address", "0x604B0110"}, {"value", "-3"}})))["error"],
+              0);
+    call("devices.getVelocityMode");
+    expectSuccess(apply("devices.applyVelocityMode", {{"velocity_min_amount", "10"},
+                                                      {"velocity_max_amount", "2500"},
+                                                      {"velocity_acceleration_delta_speed", "400"},
+                                                      {"velocity_acceleration_delta_time", "65538"},
+                                                      {"velocity_deceleration_delta_speed", "450"},
+                                                      {"velocity_deceleration_delta_time", "3"},
+                                                      {"velocity_quick_stop_delta_speed", "900"},
+                                                      {"velocity_quick_stop_delta_time", "4"}}));
+    const json stored = json::parse(
+        R"({"velocity_max_amount":2500,"velocity_min_amount":10,"velocity_acceleration_delta_speed":400,)"
+        R"("velocity_acceleration_delta_time":2,"velocity_deceleration_delta_speed":450,)"
+        R"("velocity_deceleration_delta_time":3,"velocity_quick_stop_delta_time":4,)"
+        R"("velocity_quick_stop_delta_speed":900})");
+    EXPECT_EQ(payloadOf(call("devices.getVelocityMode")), stored);
+    EXPECT_EQ(getValue("0x60460120"), "10");
+    EXPECT_EQ(getValue("0x60460220"), "2500");
+    EXPECT_EQ(getValue("0x60480210"), "2");
+    EXPECT_EQ(getValue("0x604A0120"), "900");
+    EXPECT_EQ(getValue("0x604B0110"), "-3");
+
+    client.close();
+    EXPECT_EQ(payloadOf(json::parse(answerAfterRestart("devices.getVelocityMode"))), stored);
+}
+
+TEST_F(IdentityAndSettingsEventsTest, ThePIDProfileIsStoredAndReset) {
+    expectSuccess(apply("devices.applyPIDProfile", PID_PROFILE));
+    EXPECT_EQ(payloadOf(call("devices.getPIDProfile")),
+              json::parse(R"({"proportional":1200,"integral":15,"derivative":0,)"
+                          R"("integral_anti_windup_time_constant":60,"derivative_filter_time_constant":7})"));
+    EXPECT_EQ(getValue("0x21000120"), "1200");
+    EXPECT_EQ(getValue("0x21000320"), "0");
+    EXPECT_EQ(getValue("0x21000520"), "7");
+}
+
+// The drive cannot store: the client is told so, and the profile it wrote is not reset away.
+class SettingsFailedStoreTest : public IdentityAndSettingsEventsTest {
+protected:
+    void SetUp() override {
+        simulate("fail.storeParameters", "5");
+        IdentityAndSettingsEventsTest::SetUp();
+    }
+};
+
+TEST_F(SettingsFailedStoreTest, TheAppliedValuesStayOnTheDriveAndTheFailureIsReported) {
+    const auto feedback = apply("devices.applyPIDProfile", PID_PROFILE);
+    EXPECT_EQ(feedback["progress"], 0.0);
+    EXPECT_EQ(feedback["error"], 1);
+    EXPECT_EQ(feedback["message"], "Internal error : 5");
+    EXPECT_EQ(payloadOf(call("devices.getPIDProfile"))["proportional"], 1200);
+    EXPECT_EQ(getValue("0x21000520"), "7");
+}
+
+}  // namespace
+}  // namespace qor::config_server::test

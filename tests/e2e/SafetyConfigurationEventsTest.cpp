@@ -1,0 +1,219 @@
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "e2e/Envelope.hpp"
+#include "e2e/ServiceFixture.hpp"
+#include "support/WsClient.hpp"
+
+namespace qor::config_server::test {
+namespace {
+
+using nlohmann::json;
+
+// A successful apply waits 3 s between its parts and 5 s after its store.
+constexpr auto APPLY_TIMEOUT = 30s;
+
+json sdi(int window) {
+    return {{"velocity_zero_window_u32", window}};
+}
+
+json sls(int number) {
+    return {{"time_to_velocity_monitoring", 110 + number},
+            {"velocity_limit_u32", 600 + number},
+            {"time_for_velocity_in_limits", 60 + number},
+            {"sto_error_reaction", number % 2 == 0}};
+}
+
+json slsa(int number) {
+    return {{"time_to_positive_velocity_monitoring", 10 + number},
+            {"positive_velocity_limit_u32", 20 + number},
+            {"time_for_positive_velocity_in_limits", 30 + number},
+            {"time_to_negative_velocity_monitoring", 40 + number},
+            {"negative_velocity_limit_u32", 50 + number},
+            {"time_for_negative_velocity_in_limits", 60 + number},
+            {"sto_error_reaction", false}};
+}
+
+// The seven parts of an apply, each value the JSON text of its part.
+json applyParameters(const json& sdis, const json& slss, int activateSbc = 2) {
+    const json parts = {
+        {"STO", {{"restart_acknowledge_behavior", true}, {"activate_sbc", activateSbc}}},
+        {"SMS",
+         {{"velocity_maximum_positive_u32", 4000000000u},
+          {"velocity_maximum_negative_u32", 2500},
+          {"sto_error_reaction", false}}},
+        {"SDIs", sdis},
+        {"SLSs", slss},
+        {"SLSas", json::array({slsa(1), slsa(2)})},
+        {"SBCs", json::array()},
+    };
+    json parameters = json::array();
+    for (const auto& [key, part] : parts.items()) {
+        parameters.push_back({{"key", key}, {"value", part.dump()}});
+    }
+    parameters.push_back({{"key", "external_brake_presence"}, {"value", "true"}});
+    return parameters;
+}
+
+// The drive's safety functions as the read answers them, without the header.
+json payload(json reply) {
+    for (const char* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
+        reply.erase(key);
+    }
+    return reply;
+}
+
+class SafetyConfigurationServiceTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        startReady();
+        ASSERT_TRUE(client.connect("127.0.0.1", port));
+    }
+
+    json call(WsClient& on, const std::string& type, const json* parameters = nullptr,
+              std::chrono::milliseconds timeout = 5s) {
+        json event = {{"eventType", type}, {"eventId", "safety"}};
+        if (parameters != nullptr) {
+            event["eventParameters"] = *parameters;
+        }
+        on.sendText(envelope({event.dump()}));
+        const auto message = on.receive(timeout);
+        if (!message) {
+            ADD_FAILURE() << type << ": no answer";
+            return {};
+        }
+        return json::parse(message->data);
+    }
+
+    json read(WsClient& on) { return call(on, "devices.getSafetyConfiguration"); }
+
+    json apply(const json& parameters, std::chrono::milliseconds timeout = 5s) {
+        return call(client, "devices.applySafetyConfiguration", &parameters, timeout);
+    }
+
+    std::string value(const std::string& address) {
+        const json parameters = {{{"key", "address"}, {"value", address}}};
+        return call(client, "canopen.getValue", &parameters)["message"];
+    }
+
+    WsClient client;
+};
+
+TEST_F(SafetyConfigurationServiceTest, TheReadShowsEveryFunctionOfTheDrive) {
+    const auto reply = read(client);
+
+    EXPECT_EQ(reply["eventType"], "devices.getSafetyConfiguration");
+    EXPECT_EQ(reply["eventId"], "safety");
+    json expected = {
+        {"external_brake_presence", false},
+        {"STO", {{"restart_acknowledge_behavior", false}, {"activate_sbc", 0}, {"id", "STO1"}}},
+        {"SMS",
+         {{"velocity_maximum_positive_u32", 3000},
+          {"velocity_maximum_negative_u32", 3000},
+          {"sto_error_reaction", true},
+          {"id", "SMS1"}}},
+        {"SDIs", json::array()},
+        {"SLSs", json::array()},
+        {"SLSas", json::array()},
+        {"SBU", {{"safe_brake_unlock", false}}},
+        {"SBCs", json::array()},
+    };
+    for (int id = 1; id <= 2; ++id) {
+        expected["SDIs"].push_back({{"velocity_zero_window_u32", 10}, {"id", "SDI" + std::to_string(id)}});
+    }
+    for (int id = 1; id <= 8; ++id) {
+        expected["SLSs"].push_back({{"time_to_velocity_monitoring", 100},
+                                    {"velocity_limit_u32", 500},
+                                    {"time_for_velocity_in_limits", 50},
+                                    {"sto_error_reaction", true},
+                                    {"id", "SLS" + std::to_string(id)}});
+        expected["SLSas"].push_back({{"time_to_positive_velocity_monitoring", 100},
+                                     {"positive_velocity_limit_u32", 500},
+                                     {"time_for_positive_velocity_in_limits", 50},
+                                     {"time_to_negative_velocity_monitoring", 100},
+                                     {"negative_velocity_limit_u32", 500},
+                                     {"time_for_negative_velocity_in_limits", 50},
+                                     {"sto_error_reaction", true},
+                                     {"id", "SLSa" + std::to_string(id)}});
+    }
+    for (int id = 1; id <= 3; ++id) {
+        expected["SBCs"].push_back({{"brake_time_delay", 200}, {"id", "SBC" + std::to_string(id)}});
+    }
+    EXPECT_EQ(payload(reply), expected);
+}
+
+TEST_F(SafetyConfigurationServiceTest, AnAppliedConfigurationIsStoredAndReadBackAfterTheReset) {
+    json slss = json::array();
+    for (int number = 1; number <= 8; ++number) {
+        slss.push_back(sls(number));
+    }
+
+    const auto feedback = apply(applyParameters(json::array({sdi(21), sdi(22)}), slss), APPLY_TIMEOUT);
+
+    EXPECT_EQ(feedback["progress"], 1.0) << feedback.dump();
+    EXPECT_EQ(feedback["error"], 0);
+    EXPECT_EQ(feedback["message"], "");
+    // The reset has reloaded what the drive stored.
+    const auto configuration = payload(read(client));
+    EXPECT_EQ(configuration["external_brake_presence"], true);
+    EXPECT_EQ(configuration["STO"],
+              json({{"restart_acknowledge_behavior", true}, {"activate_sbc", 2}, {"id", "STO1"}}));
+    EXPECT_EQ(configuration["SMS"], json({{"velocity_maximum_positive_u32", 4000000000u},
+                                          {"velocity_maximum_negative_u32", 2500},
+                                          {"sto_error_reaction", false},
+                                          {"id", "SMS1"}}));
+    for (int number = 1; number <= 8; ++number) {
+        auto expected = sls(number);
+        expected["id"] = "SLS" + std::to_string(number);
+        EXPECT_EQ(configuration["SLSs"][number - 1], expected);
+    }
+    auto second = slsa(2);
+    second["id"] = "SLSa2";
+    EXPECT_EQ(configuration["SLSas"][1], second);
+    EXPECT_EQ(configuration["SLSas"][2]["positive_velocity_limit_u32"], 500) << "not in the request";
+    EXPECT_EQ(configuration["SDIs"][1]["velocity_zero_window_u32"], 22);
+
+    EXPECT_EQ(value("0x27000208"), "2");           // STO activate SBC
+    EXPECT_EQ(value("0x27100120"), "4000000000");  // SMS velocity maximum positive
+    EXPECT_EQ(value("0x27210020"), "22");          // SDI 2 velocity zero window
+    EXPECT_EQ(value("0x27370310"), "68");          // SLS 8 time for velocity in limits
+    EXPECT_EQ(value("0x27410520"), "52");          // SLSa 2 negative velocity limit
+    EXPECT_EQ(value("0x27600001"), "1");           // external brake
+}
+
+TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfigurationAsItWas) {
+    const auto stored =
+        apply(applyParameters(json::array({sdi(21), sdi(22)}), json::array(), 1), APPLY_TIMEOUT);
+    ASSERT_EQ(stored["error"], 0) << stored.dump();
+    const auto before = payload(read(client));
+    ASSERT_EQ(before["STO"]["activate_sbc"], 1);
+
+    const auto tooMany = apply(applyParameters(json::array({sdi(31), sdi(32), sdi(33)}), json::array(), 3));
+    EXPECT_EQ(tooMany["message"], "Parsing error: Invalid number of safety functions");
+    EXPECT_EQ(value("0x27000208"), "1") << "refused before any write";
+    EXPECT_EQ(value("0x27200020"), "21");
+
+    json incomplete = sls(1);
+    incomplete.erase("time_for_velocity_in_limits");
+    const auto failed = apply(applyParameters(json::array({sdi(31), sdi(32)}), json::array({incomplete}), 3));
+    EXPECT_EQ(failed["message"],
+              "Internal error: [json.exception.type_error.302] type must be number, but is null");
+    EXPECT_EQ(failed["error"], 1);
+    EXPECT_EQ(value("0x27000208"), "3") << "written before the failure, not stored";
+    EXPECT_EQ(value("0x27210020"), "32");
+
+    service.stop();
+    ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
+    restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
+    const int restartedPort = freeLoopbackPort();
+    restarted.start({"--port", std::to_string(restartedPort)});
+    ASSERT_TRUE(restarted.waitForLine("Controller is ready!", 30s)) << restarted.standardError();
+    ASSERT_TRUE(restarted.waitForLine("- port : ", 30s)) << restarted.standardError();
+    WsClient again;
+    ASSERT_TRUE(again.connect("127.0.0.1", restartedPort));
+    EXPECT_EQ(payload(read(again)), before);
+}
+
+}  // namespace
+}  // namespace qor::config_server::test
