@@ -1,6 +1,7 @@
 #include "qor/canopencore/CommunicationParameterRules.hpp"
 
 #include <cstdint>
+#include <optional>
 
 #include "qor/gxlcore/Status.hpp"
 
@@ -33,13 +34,8 @@ int checkTransmissionType(Direction direction, std::uint64_t type) {
                                                                    : gxlcore::STATUS_OUT_OF_LIMITS;
 }
 
-// A mapping entry carries the length in bits of the object it names.
-bool hasEntryLength(const tools::EDSObject& object, gxlcore::ObjectAddress address) {
-    const unsigned bits = tools::edsTypeInfo(object.dataType).bits;
-    return bits != 0 && (address & ENTRY_LENGTH) == bits;
-}
-
-int checkMappingEntry(const ObjectDictionary& dictionary, Direction direction, std::uint64_t entry) {
+// An SRDO entry (no PDO direction) needs only an object of the drive with its length.
+int checkMappingEntry(const ObjectDictionary& dictionary, std::optional<Direction> pdo, std::uint64_t entry) {
     if (entry == 0) {
         return gxlcore::STATUS_OK;
     }
@@ -52,22 +48,11 @@ int checkMappingEntry(const ObjectDictionary& dictionary, Direction direction, s
     const bool readable = object.accessType != "wo";
     const bool writable = object.accessType != "ro" && object.accessType != "const";
     // A receive PDO writes the objects it maps, a transmit PDO reads them.
-    if (!object.pdoMapping || !(direction == Direction::Receive ? writable : readable)) {
+    if (pdo && (!object.pdoMapping || !(*pdo == Direction::Receive ? writable : readable))) {
         return gxlcore::STATUS_ACCESS_DENIED;
     }
-    return hasEntryLength(object, address) ? gxlcore::STATUS_OK : gxlcore::STATUS_TYPE_MISMATCH;
-}
-
-int checkSRDOMappingEntry(const ObjectDictionary& dictionary, std::uint64_t entry) {
-    if (entry == 0) {
-        return gxlcore::STATUS_OK;
-    }
-    const auto address = static_cast<gxlcore::ObjectAddress>(entry);
-    const DictionaryEntry* mapped = dictionary.find(address & ~ENTRY_LENGTH);
-    if (mapped == nullptr) {
-        return gxlcore::STATUS_NO_SUCH_OBJECT;
-    }
-    return hasEntryLength(*mapped->object, address) ? gxlcore::STATUS_OK : gxlcore::STATUS_TYPE_MISMATCH;
+    const unsigned bits = tools::edsTypeInfo(object.dataType).bits;
+    return bits != 0 && (address & ENTRY_LENGTH) == bits ? gxlcore::STATUS_OK : gxlcore::STATUS_TYPE_MISMATCH;
 }
 
 }  // namespace
@@ -94,12 +79,11 @@ int checkCommunicationParameter(const ObjectDictionary& dictionary, gxlcore::Obj
         const Direction direction = index >= 0x1A00 ? Direction::Transmit : Direction::Receive;
         return subIndex == 0 ? gxlcore::STATUS_OK : checkMappingEntry(dictionary, direction, *number);
     }
-    // An SRDO maps normal and inverted data in pairs.
-    if (within(index, 0x1381, 0x13C0)) {
+    if (within(index, 0x1381, 0x13C0)) {  // SRDO mapping: normal and inverted data in pairs
         if (subIndex == 0) {
             return *number % 2 == 0 ? gxlcore::STATUS_OK : gxlcore::STATUS_OUT_OF_LIMITS;
         }
-        return checkSRDOMappingEntry(dictionary, *number);
+        return checkMappingEntry(dictionary, std::nullopt, *number);
     }
     return gxlcore::STATUS_OK;
 }
