@@ -6,7 +6,6 @@
 #include "msg/ListParameter.hpp"
 #include "msg/SafetyWord.hpp"
 #include "server/CoreCall.hpp"
-#include "server/EventParameters.hpp"
 
 namespace qor::config_server {
 
@@ -75,12 +74,9 @@ void DevicesHandler::getSafetyWordsConfiguration(ws::WebSocket& socket, const Ev
 
 void DevicesHandler::applySafetyWordsConfiguration(ws::WebSocket& socket, const Event& event) {
     selectNMTState(NMTCommand::ENTER_PRE_OPERATIONAL);
-    const auto& parameters = event.eventParameters.value();
-    if (!hasParameterKeys(event, {"safety_words"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    const auto& list = listParameterText(event, "safety_words");
     runWrapped([&] {
-        const auto words = msg::config_server::readListParameter<SafetyWord>(parameters[0].value);
+        const auto words = msg::config_server::readListParameter<SafetyWord>(list);
         if (words.size() != m_scwCache.size() + m_sswCache.size()) {
             throw std::runtime_error("Invalid number of safety words");
         }

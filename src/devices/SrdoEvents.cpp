@@ -9,7 +9,6 @@
 #include "msg/ListParameter.hpp"
 #include "msg/SRDO.hpp"
 #include "server/CoreCall.hpp"
-#include "server/EventParameters.hpp"
 
 namespace qor::config_server {
 
@@ -71,12 +70,9 @@ void DevicesHandler::getSRDOsConfiguration(ws::WebSocket& socket, const Event& e
 
 void DevicesHandler::applySRDOsConfiguration(ws::WebSocket& socket, const Event& event) {
     selectNMTState(NMTCommand::ENTER_PRE_OPERATIONAL);
-    const auto& parameters = event.eventParameters.value();
-    if (!hasParameterKeys(event, {"srdos"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    const auto& list = listParameterText(event, "srdos");
     runWrapped([&] {
-        const auto srdos = msg::config_server::readListParameter<SRDO>(parameters[0].value);
+        const auto srdos = msg::config_server::readListParameter<SRDO>(list);
         if (srdos.size() != srdoTable.size()) {
             throw std::runtime_error("Invalid number of srdos");
         }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/SentText.hpp"
 #include "devices/WriteFailureCase.hpp"
 
 namespace qor::config_server {
@@ -76,7 +77,7 @@ TEST_F(SafetyWordEventsTest, GetReadsTheTwentyWordsAndItsReplyAppliedUnchangedWr
     service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
     service.controlWordMappings[ControlId{10}] = {4294967295u, 0, 0, 0, 0, 0, 0, 9};
     service.statusWordMappings[StatusId{8}] = {8, 7, 6, 5, 4, 3, 2, 1};
-    const auto headerId = Handler::m_headerId.load();
+    const auto headerId = test::nextHeaderId();
 
     handle(event("devices.getSafetyWordsConfiguration", test::Parameters{{"ignored", "x"}}));
 
@@ -99,34 +100,29 @@ TEST_F(SafetyWordEventsTest, GetReadsTheTwentyWordsAndItsReplyAppliedUnchangedWr
     }
     words += R"(,{"id":8,"category":"SSW","nb":8,"items":[8,7,6,5,4,3,2,1]})";
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(test::maskTimestamp(socket.sent[0]),
-              fmt::format(R"({{"headerId":{},"timestamp":"T","version":"1.0.0",)"
-                          R"("eventType":"devices.getSafetyWordsConfiguration","eventId":"id-7",)"
-                          R"("safety_words":{{"list":[{}]}}}})",
-                          headerId, words));
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[0]),
+              test::headerText(headerId, "devices.getSafetyWordsConfiguration") +
+                  R"(,"safety_words":{"list":[)" + words + "]}}");
 
     // The reads refreshed the caches: the same words again are not written, yet still committed.
     const std::string list = json::parse(socket.sent[0])["safety_words"].dump();
     handle(event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", list}}));
     EXPECT_EQ(service.calls(), join(join(reads, {"sendNMTCommand(128)"}), kCommitStoreReset));
-    EXPECT_EQ(socket.sent.size(), 2u);
-    const auto feedback = json::parse(socket.sent.back());
-    EXPECT_EQ(feedback["eventType"], "devices.applySafetyWordsConfiguration");
-    EXPECT_EQ(feedback["progress"], 1.0);
-    EXPECT_EQ(feedback["error"], 0);
-    EXPECT_EQ(feedback["message"], "");
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[1]),
+              test::successFeedback(headerId + 1, "devices.applySafetyWordsConfiguration"));
 }
 
 TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndKeepsTheWordsReadBeforeIt) {
     service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
     service.failOn("getSafetyControlWordMapping", 7, 3);
-    const auto headerId = Handler::m_headerId.load();
+    const auto headerId = test::nextHeaderId();
 
     EXPECT_EQ(failureOf(event("devices.getSafetyWordsConfiguration")), "Internal error : 7");
     EXPECT_EQ(service.calls(), (Strings{"getSafetyControlWordMapping(0)", "getSafetyControlWordMapping(1)",
                                         "getSafetyControlWordMapping(2)"}));
     EXPECT_TRUE(socket.sent.empty());
-    EXPECT_EQ(Handler::m_headerId.load(), headerId);
+    EXPECT_EQ(test::nextHeaderId(), headerId);
 
     // Words 0 and 1 were read; word 2 was not, so its entry is still empty.
     auto words = twentyWords();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/SentText.hpp"
 #include "devices/WriteFailureCase.hpp"
 
 namespace qor::config_server {
@@ -98,7 +99,7 @@ TEST_F(SrdoEventsTest, GetShowsEveryPairOfAWordAsThatWordAndReadsItEachTime) {
     service.controlWordMappings[ControlId{9}] = {9, 0, 0, 0, 0, 0, 0, 0};
     service.controlWordMappings[ControlId{10}] = {4294967295u, 0, 0, 0, 0, 0, 0, 0};
     service.statusWordMappings[StatusId{1}] = {8, 7, 6, 5, 4, 3, 2, 1};
-    const auto headerId = Handler::m_headerId.load();
+    const auto headerId = test::nextHeaderId();
 
     handle(event("devices.getSRDOsConfiguration"));
 
@@ -136,11 +137,9 @@ TEST_F(SrdoEventsTest, GetShowsEveryPairOfAWordAsThatWordAndReadsItEachTime) {
         srdos += fmt::format(R"(,{{"name":"SRDO_{}",{},"mapping":[]}})", number, zeroParams);
     }
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(test::maskTimestamp(socket.sent[0]),
-              fmt::format(R"({{"headerId":{},"timestamp":"T","version":"1.0.0",)"
-                          R"("eventType":"devices.getSRDOsConfiguration","eventId":"id-7",)"
-                          R"("srdos":{{"list":[{}]}}}})",
-                          headerId, srdos));
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[0]),
+              test::headerText(headerId, "devices.getSRDOsConfiguration") + R"(,"srdos":{"list":[)" + srdos +
+                  "]}}");
 }
 
 TEST_F(SrdoEventsTest, GetReplyAppliedUnchangedWritesTheCommunicationOnlyWhateverTheDirection) {
@@ -156,17 +155,16 @@ TEST_F(SrdoEventsTest, GetReplyAppliedUnchangedWritesTheCommunicationOnlyWhateve
     auto srdos = json::parse(socket.sent.at(0))["srdos"]["list"];
     srdos[0]["params"]["direction"] = 2;
     const auto before = service.calls().size();
+    const auto headerId = test::nextHeaderId();
 
     StdoutCapture output;
     handle(apply(srdos));
 
     EXPECT_EQ(test::callsFrom(service, before), appliedCalls());
     EXPECT_EQ(output.text(), "");
-    const auto feedback = json::parse(socket.sent.at(1));
-    EXPECT_EQ(feedback["eventType"], "devices.applySRDOsConfiguration");
-    EXPECT_EQ(feedback["progress"], 1.0);
-    EXPECT_EQ(feedback["error"], 0);
-    EXPECT_EQ(feedback["message"], "");
+    ASSERT_EQ(socket.sent.size(), 2u);
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[1]),
+              test::successFeedback(headerId, "devices.applySRDOsConfiguration"));
 }
 
 TEST_F(SrdoEventsTest, AWordIsComparedAtEveryEntryAndWrittenFromEightZerosWhenItDiffers) {

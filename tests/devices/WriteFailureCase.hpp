@@ -6,7 +6,6 @@
 #include <functional>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -61,11 +60,6 @@ protected:
 // The core calls from the given position on.
 inline std::vector<std::string> callsFrom(const FakeService& service, std::size_t position) {
     return {service.calls().begin() + static_cast<std::ptrdiff_t>(position), service.calls().end()};
-}
-
-// A reply with its timestamp replaced by T, so that it can be compared byte for byte.
-inline std::string maskTimestamp(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"("timestamp":"[^"]{24}")"), R"("timestamp":"T")");
 }
 
 }  // namespace qor::config_server::test
