@@ -5,13 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <iostream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "devices/ConsoleCapture.hpp"
 #include "devices/SentText.hpp"
 #include "devices/WriteFailureCase.hpp"
 
@@ -25,18 +24,6 @@ using ControlId = qor::gxlcore::ISafeMotionService::SafetyControlWordId;
 using StatusId = qor::gxlcore::ISafeMotionService::SafetyStatusWordId;
 
 const std::uint32_t kNumbers[] = {1, 2, 9, 10, 11, 12, 13, 14, 15, 16};
-
-// What the handler writes to standard output while it lives.
-class StdoutCapture {
-public:
-    StdoutCapture() : m_previous(std::cout.rdbuf(m_buffer.rdbuf())) {}
-    ~StdoutCapture() { std::cout.rdbuf(m_previous); }
-    std::string text() const { return m_buffer.str(); }
-
-private:
-    std::ostringstream m_buffer;
-    std::streambuf* m_previous;
-};
 
 json entry(const std::string& category, const std::string& name, const Codes& items) {
     return {{"name", name}, {"address", 0}, {"category", category}, {"nb", items.size()}, {"items", items}};
@@ -157,7 +144,7 @@ TEST_F(SrdoEventsTest, GetReplyAppliedUnchangedWritesTheCommunicationOnlyWhateve
     const auto before = service.calls().size();
     const auto headerId = test::nextHeaderId();
 
-    StdoutCapture output;
+    test::ConsoleCapture output;
     handle(apply(srdos));
 
     EXPECT_EQ(test::callsFrom(service, before), appliedCalls());
@@ -174,7 +161,7 @@ TEST_F(SrdoEventsTest, AWordIsComparedAtEveryEntryAndWrittenFromEightZerosWhenIt
     srdos[2]["mapping"] = {entry("SCW", "CAN_1", {2}), entry("SCW", "SAFEIN_1", {3})};
     srdos[4]["mapping"] = {entry("SCW", "PERMANENT_CAN_2", {4, 5}), entry("SCW", "PERMANENT_CAN_1", {6})};
 
-    StdoutCapture output;
+    test::ConsoleCapture output;
     handle(apply(srdos));
 
     EXPECT_EQ(service.calls(),
