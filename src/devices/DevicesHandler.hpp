@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/SafetyWordTable.hpp"
 #include "msg/DeviceReplies.hpp"
 #include "msg/Events.hpp"
 #include "qor/gxlcore/IService.hpp"
@@ -69,6 +70,12 @@ private:
     void selectNMTState(const qor::gxlcore::INMTService::NMTCommand& command);
     // Stores every parameter of the drive, then resets it so the stored values take effect.
     void storeAndReset();
+
+    // A word's safety functions as the drive holds them, kept as the word's last known list.
+    std::vector<std::uint32_t> readSafetyWord(const SafetyWordKey& word);
+    // Writes a word's safety functions unless they are its last known list; true when written.
+    bool writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions);
+    std::vector<std::uint32_t>& lastKnownFunctions(const SafetyWordKey& word);
 
     // The last known safety functions of each safety word.
     std::map<SafetyControlWordId, std::vector<std::uint32_t>> m_scwCache;

@@ -1,20 +1,98 @@
-#include <fmt/format.h>
-
+#include <algorithm>
 #include <stdexcept>
 
 #include "devices/DevicesHandler.hpp"
+#include "devices/WriteEvent.hpp"
+#include "msg/ListParameter.hpp"
+#include "msg/SafetyWord.hpp"
+#include "server/CoreCall.hpp"
 
-// Not served yet.
 namespace qor::config_server {
 
 using msg::config_server::Event;
+using msg::config_server::SafetyWord;
+using NMTCommand = qor::gxlcore::INMTService::NMTCommand;
+using SafetyWordMapping = qor::gxlcore::ISafeMotionService::SafetyWordMapping;
 
-void DevicesHandler::getSafetyWordsConfiguration(ws::WebSocket&, const Event& event) {
-    throw std::runtime_error(fmt::format("Unknown event type : {}", event.eventType));
+namespace {
+
+// An id outside its category would reach the core unchecked and leave a word that does not exist in
+// the cache; other categories fail when their word comes up.
+void checkWordIds(const std::vector<SafetyWord>& words) {
+    for (const auto& word : words) {
+        const auto category = categoryOf(word.category);
+        if (category && word.id >= wordCount(*category)) {
+            throw std::runtime_error("Invalid Safety Word ID value");
+        }
+    }
 }
 
-void DevicesHandler::applySafetyWordsConfiguration(ws::WebSocket&, const Event& event) {
-    throw std::runtime_error(fmt::format("Unknown event type : {}", event.eventType));
+}  // namespace
+
+std::vector<std::uint32_t>& DevicesHandler::lastKnownFunctions(const SafetyWordKey& word) {
+    return word.category == SafetyWordCategory::SCW ? m_scwCache.at(SafetyControlWordId{word.id})
+                                                    : m_sswCache.at(SafetyStatusWordId{word.id});
+}
+
+std::vector<std::uint32_t> DevicesHandler::readSafetyWord(const SafetyWordKey& word) {
+    SafetyWordMapping mapping{};
+    checkStatus(word.category == SafetyWordCategory::SCW
+                    ? m_service.getSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
+                    : m_service.getSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
+    std::vector<std::uint32_t> functions(mapping.begin(), mapping.end());
+    lastKnownFunctions(word) = functions;
+    return functions;
+}
+
+bool DevicesHandler::writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions) {
+    // Every word starts from eight zeros, so no code of an earlier word reaches this one.
+    SafetyWordMapping mapping{};
+    std::copy_n(functions.begin(), std::min(functions.size(), mapping.size()), mapping.begin());
+    auto& lastKnown = lastKnownFunctions(word);
+    if (lastKnown == functions) {
+        return false;
+    }
+    checkStatus(word.category == SafetyWordCategory::SCW
+                    ? m_service.setSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
+                    : m_service.setSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
+    lastKnown = functions;
+    return true;
+}
+
+void DevicesHandler::getSafetyWordsConfiguration(ws::WebSocket& socket, const Event& event) {
+    msg::config_server::SafetyWordsConfiguration reply;
+    for (const auto category : {SafetyWordCategory::SCW, SafetyWordCategory::SSW}) {
+        for (std::uint32_t id = 0; id < wordCount(category); ++id) {
+            auto functions = readSafetyWord({category, id});
+            const auto count = static_cast<std::uint8_t>(functions.size());
+            reply.safety_words.push_back(
+                {id, std::string(categoryText(category)), count, std::move(functions)});
+        }
+    }
+    sendReply(socket, event, reply);
+}
+
+void DevicesHandler::applySafetyWordsConfiguration(ws::WebSocket& socket, const Event& event) {
+    selectNMTState(NMTCommand::ENTER_PRE_OPERATIONAL);
+    const auto& list = listParameterText(event, "safety_words");
+    runWrapped([&] {
+        const auto words = msg::config_server::readListParameter<SafetyWord>(list);
+        if (words.size() != m_scwCache.size() + m_sswCache.size()) {
+            throw std::runtime_error("Invalid number of safety words");
+        }
+        checkWordIds(words);
+        for (const auto& word : words) {
+            const auto category = categoryOf(word.category);
+            if (!category) {
+                throw std::runtime_error("Invalid Safety Word ID value");
+            }
+            writeSafetyWord({*category, word.id}, word.items);
+        }
+    });
+    // Committed outside the wrapped region: its failure reaches the client as the bare status.
+    checkStatus(m_service.commitConfiguration());
+    storeAndReset();
+    sendFeedbackMsg(socket, event, 1.0, 0, "");
 }
 
 }  // namespace qor::config_server

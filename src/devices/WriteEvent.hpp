@@ -6,8 +6,11 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
+#include "msg/Events.hpp"
 #include "server/CommunicationException.hpp"
+#include "server/EventParameters.hpp"
 
 namespace qor::config_server {
 
@@ -24,6 +27,16 @@ void runWrapped(Region&& region) {
     } catch (const std::exception& e) {
         throw std::runtime_error(fmt::format("Internal error: {}", e.what()));
     }
+}
+
+// The JSON text of an apply's one list parameter. Checked before the try region: an event without a
+// parameter list fails with std::bad_optional_access, another count or key with "Invalid event parameters".
+inline const std::string& listParameterText(const msg::config_server::Event& event, std::string_view key) {
+    const auto& parameters = event.eventParameters.value();
+    if (!hasParameterKeys(event, {key})) {
+        throw std::runtime_error("Invalid event parameters");
+    }
+    return parameters.front().value;
 }
 
 // Parameter values are decimal texts, cut to the width of their field without a range check.

@@ -4,33 +4,21 @@
 
 #include <algorithm>
 #include <future>
-#include <iostream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "devices/ConsoleCapture.hpp"
 #include "devices/DevicesFixture.hpp"
 #include "devices/SentText.hpp"
 
 namespace qor::config_server {
 namespace {
 
+using test::ConsoleCapture;
 using test::Parameters;
 using Strings = std::vector<std::string>;
-
-// Whatever the handler prints on standard output while this lives.
-class ConsoleCapture {
-public:
-    ConsoleCapture() : m_previous(std::cout.rdbuf(m_text.rdbuf())) {}
-    ~ConsoleCapture() { std::cout.rdbuf(m_previous); }
-    std::string text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::streambuf* m_previous;
-};
 
 // Asked from another thread: the handler's own thread may hold it.
 bool isLocked(std::mutex& mutex) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DriveFixture.hpp"
@@ -16,7 +17,7 @@ namespace {
 using Mapping = ICommunicationService::PDOMapping;
 using Communication = ICommunicationService::PDOCommunication;
 
-// A ready drive whose SDO server and PDO parameters are written through the service operations.
+// A ready drive whose SDO server, PDO and SRDO parameters are written through the service operations.
 class CommunicationParameterRulesTest : public ::testing::Test {
 protected:
     void SetUp() override { drive.startReady(); }
@@ -151,6 +152,24 @@ TEST_F(CommunicationParameterRulesTest, COBIDsAndTransmissionTypesStayWithinWhat
     Communication tpdo;
     ASSERT_EQ(c.getTPDOCommunication(2, tpdo), STATUS_OK);
     EXPECT_EQ(tpdo.transmissionType, 252u);
+}
+
+TEST_F(CommunicationParameterRulesTest, AnSRDOMapsPairsOfObjectsOfTheDriveWithTheirLength) {
+    const std::pair<ObjectAddress, int> entries[] = {
+        {0x26240008, STATUS_OK},              // PERMANENT_CAN_1
+        {0x00000000, STATUS_OK},              // unused
+        {0x66200110, STATUS_TYPE_MISMATCH},   // not the object's length
+        {0x99990008, STATUS_NO_SUCH_OBJECT},  // no such object
+        {0x66200908, STATUS_NO_SUCH_OBJECT},  // no such sub-index
+    };
+    for (const auto& [entry, status] : entries) {
+        EXPECT_EQ(c.setValueUInt32(0x13810300, entry), status) << std::hex << entry;
+    }
+    EXPECT_EQ(c.setValueUInt8(0x13810000, 3), STATUS_OUT_OF_LIMITS);  // normal and inverted data in pairs
+    EXPECT_EQ(c.setValueUInt8(0x13810000, 4), STATUS_OK);
+    ISRDOService::SRDOMapping mapping;
+    ASSERT_EQ(c.getSRDOMapping(1, mapping), STATUS_OK);
+    EXPECT_EQ(mapping.entries, (std::vector<ObjectAddress>{0x66200108, 0x66220108, 0, 0}));
 }
 
 TEST_F(CommunicationParameterRulesTest, WrittenParametersAreKeptAcrossStoreAndResetAndUndoneByRestore) {

@@ -239,6 +239,37 @@ TEST_F(ControllerServicesTest, SRDOWritesClearTheValidFlagAndCommitSignsThem) {
     EXPECT_EQ(c.getSRDOMapping(3, mapping), STATUS_INVALID_ARGUMENT);
 }
 
+TEST_F(ControllerServicesTest, TheSafetyConfigurationIsKeptAcrossResetOnlyWhenStoredAndRestoreUndoesIt) {
+    using Id = ISafeMotionService::SafetyControlWordId;
+    const auto change = [&] {
+        ASSERT_EQ(c.setSRDOCommunication(1, {false, 40, 30, 254, 0x181, 0x182}), STATUS_OK);
+        ASSERT_EQ(c.setSafetyControlWordMapping(Id{0}, {9, 8, 7, 6, 5, 4, 3, 2}), STATUS_OK);
+        ASSERT_EQ(c.commitConfiguration(), STATUS_OK);
+    };
+    const std::uint64_t defaultSignature = u(0x13FF0100);
+    change();
+    const std::uint64_t signature = u(0x13FF0100);
+    EXPECT_NE(signature, defaultSignature);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(u(0x13010500), 0x101u);  // not stored: lost
+
+    change();
+    ASSERT_EQ(c.storeParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(u(0x13010500), 0x181u);
+    EXPECT_EQ(u(0x26300100), 0u);
+    EXPECT_EQ(u(0x26400100), 9u);
+    EXPECT_EQ(u(0x13FE0000), 0xA5u);
+    EXPECT_EQ(u(0x13FF0100), signature);
+
+    ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);
+    ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
+    EXPECT_EQ(u(0x13010500), 0x101u);
+    EXPECT_EQ(u(0x26400100), 0x2700u);
+    EXPECT_EQ(u(0x13FE0000), 0xA5u);
+    EXPECT_EQ(u(0x13FF0100), defaultSignature);
+}
+
 TEST_F(ControllerServicesTest, SafetyFunctionsWriteTheirObjects) {
     using Id = ISafeMotionService::SafetyControlWordId;
     const ISafeMotionService::SafetyWordMapping codes{1, 2, 3, 4, 5, 6, 7, 8};

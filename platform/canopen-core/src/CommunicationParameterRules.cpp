@@ -1,6 +1,7 @@
 #include "qor/canopencore/CommunicationParameterRules.hpp"
 
 #include <cstdint>
+#include <optional>
 
 #include "qor/canopencore/Status.hpp"
 
@@ -31,7 +32,8 @@ int checkTransmissionType(Direction direction, std::uint64_t type) {
     return type <= 240 || (type >= firstUnreserved && type <= 255) ? STATUS_OK : STATUS_OUT_OF_LIMITS;
 }
 
-int checkMappingEntry(const ObjectDictionary& dictionary, Direction direction, std::uint64_t entry) {
+// An SRDO entry (no PDO direction) needs only an object of the drive with its length.
+int checkMappingEntry(const ObjectDictionary& dictionary, std::optional<Direction> pdo, std::uint64_t entry) {
     if (entry == 0) {
         return STATUS_OK;
     }
@@ -44,7 +46,7 @@ int checkMappingEntry(const ObjectDictionary& dictionary, Direction direction, s
     const bool readable = object.accessType != "wo";
     const bool writable = object.accessType != "ro" && object.accessType != "const";
     // A receive PDO writes the objects it maps, a transmit PDO reads them.
-    if (!object.pdoMapping || !(direction == Direction::Receive ? writable : readable)) {
+    if (pdo && (!object.pdoMapping || !(*pdo == Direction::Receive ? writable : readable))) {
         return STATUS_ACCESS_DENIED;
     }
     const unsigned bits = tools::edsTypeInfo(object.dataType).bits;
@@ -74,6 +76,12 @@ int checkCommunicationParameter(const ObjectDictionary& dictionary, ObjectAddres
     if (within(index, 0x1600, 0x17FF) || within(index, 0x1A00, 0x1BFF)) {  // PDO mapping
         const Direction direction = index >= 0x1A00 ? Direction::Transmit : Direction::Receive;
         return subIndex == 0 ? STATUS_OK : checkMappingEntry(dictionary, direction, *number);
+    }
+    if (within(index, 0x1381, 0x13C0)) {  // SRDO mapping: normal and inverted data in pairs
+        if (subIndex == 0) {
+            return *number % 2 == 0 ? STATUS_OK : STATUS_OUT_OF_LIMITS;
+        }
+        return checkMappingEntry(dictionary, std::nullopt, *number);
     }
     return STATUS_OK;
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "e2e/Envelope.hpp"
+#include "e2e/ServiceFixture.hpp"
+#include "support/WsClient.hpp"
+
+namespace qor::config_server::test {
+
+// One client talking to the service on the bundled drive, one event at a time.
+class DriveSession : public ServiceFixture {
+protected:
+    // Starts the service with the given simulation settings (such as injected failures) and connects.
+    void open(const std::map<std::string, std::string>& simulation = {}) {
+        for (const auto& [key, value] : simulation) {
+            simulate(key, value);
+        }
+        startReady();
+        ASSERT_TRUE(client.connect("127.0.0.1", port));
+    }
+
+    // The answer to one event; the applies wait 5 s before they answer.
+    nlohmann::json call(const std::string& type, const std::optional<Parameters>& parameters = {}) {
+        nlohmann::json event{{"eventType", type}, {"eventId", "e2e"}};
+        if (parameters) {
+            event["eventParameters"] = nlohmann::json::array();
+            for (const auto& [key, value] : *parameters) {
+                event["eventParameters"].push_back({{"key", key}, {"value", value}});
+            }
+        }
+        client.sendText(envelope({event.dump()}));
+        const auto message = client.receive(std::chrono::seconds(30));
+        if (!message) {
+            ADD_FAILURE() << type << ": no answer";
+            return {};
+        }
+        return nlohmann::json::parse(message->data);
+    }
+
+    // An object of the drive as "canopen.getValue" shows it.
+    std::string value(const std::string& address) {
+        const auto answer = call("canopen.getValue", Parameters{{"address", address}});
+        EXPECT_EQ(answer["error"], 0) << address << " " << answer.dump();
+        return answer["message"];
+    }
+
+    void setValue(const std::string& address, const std::string& text) {
+        const auto answer = call("canopen.setValue", Parameters{{"address", address}, {"value", text}});
+        ASSERT_EQ(answer["error"], 0) << address << " " << answer.dump();
+    }
+
+    static void expectSuccess(const nlohmann::json& answer) {
+        EXPECT_EQ(answer["progress"], 1.0) << answer.dump();
+        EXPECT_EQ(answer["error"], 0);
+        EXPECT_EQ(answer["message"], "");
+    }
+
+    WsClient client;
+};
+
+}  // namespace qor::config_server::test
