@@ -76,6 +76,9 @@ private:
     // Writes a word's safety functions unless they are its last known list; true when written.
     bool writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions);
     std::vector<std::uint32_t>& lastKnownFunctions(const SafetyWordKey& word);
+    // Before the drive's mappings change behind the caches (restore, import): no word is known any more,
+    // so the next apply writes every word it carries instead of skipping one the drive no longer holds.
+    void forgetSafetyWords();
 
     // The last known safety functions of each safety word.
     std::map<SafetyControlWordId, std::vector<std::uint32_t>> m_scwCache;

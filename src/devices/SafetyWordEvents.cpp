@@ -34,6 +34,15 @@ std::vector<std::uint32_t>& DevicesHandler::lastKnownFunctions(const SafetyWordK
                                                     : m_sswCache.at(SafetyStatusWordId{word.id});
 }
 
+void DevicesHandler::forgetSafetyWords() {
+    for (auto& [id, functions] : m_scwCache) {
+        functions.clear();
+    }
+    for (auto& [id, functions] : m_sswCache) {
+        functions.clear();
+    }
+}
+
 std::vector<std::uint32_t> DevicesHandler::readSafetyWord(const SafetyWordKey& word) {
     SafetyWordMapping mapping{};
     checkStatus(word.category == SafetyWordCategory::SCW

@@ -113,6 +113,27 @@ TEST_F(SafetyWordEventsTest, GetReadsTheTwentyWordsAndItsReplyAppliedUnchangedWr
               test::successFeedback(headerId + 1, "devices.applySafetyWordsConfiguration"));
 }
 
+TEST_F(SafetyWordEventsTest, RestoreAndImportForgetTheKnownWords) {
+    const auto dcf = DevicesHandler::encodeBufferToBase64({'[', ']'});
+    const std::optional<test::Parameters> changes[] = {std::nullopt, test::Parameters{{"dcf_file", dcf}}};
+    const char* events[] = {"devices.restoreConfiguration", "devices.importConfiguration"};
+    auto words = twentyWords();
+    words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};
+    words[19].items = {9};
+    for (int i = 0; i < 2; ++i) {
+        handle(apply(words));
+        handle(event(events[i], changes[i]));
+        service.clearCalls();
+
+        // The drive may no longer hold what was last written: the same words are written again.
+        handle(apply(words));
+        EXPECT_EQ(service.calls(), join({"sendNMTCommand(128)", controlWrite(0, "1, 2, 3, 4, 5, 6, 7, 8"),
+                                         statusWrite(8, "9, 0, 0, 0, 0, 0, 0, 0")},
+                                        kCommitStoreReset))
+            << events[i];
+    }
+}
+
 TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndKeepsTheWordsReadBeforeIt) {
     service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
     service.failOn("getSafetyControlWordMapping", 7, 3);

@@ -38,6 +38,7 @@ public:
     const std::vector<std::string>& calls() const { return m_calls; }
     // Appends a line that is no core call, such as a wait of the caller, so tests see it in order.
     void note(std::string line) { m_calls.push_back(std::move(line)); }
+    void clearCalls() { m_calls.clear(); }
 
     // Makes the operation return status: on every call, or only on its n-th call (counted from 1).
     void failOn(const std::string& operation, int status, int call = 0);
