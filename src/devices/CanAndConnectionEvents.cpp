@@ -101,11 +101,9 @@ void DevicesHandler::getCANConfiguration(ws::WebSocket& socket, const Event& eve
 void DevicesHandler::applyCANConfiguration(ws::WebSocket& socket, const Event& event) {
     selectNMTState(NMTCommand::ENTER_PRE_OPERATIONAL);
     runWrapped([&] {
-        if (!hasParameterKeys(event, {"node_id", "bit_timing", "rt_activated", "producer_time", "can_id_emcy",
-                                      "can_id_sync", "communication_error_code", "emergency_error_code",
-                                      "emergency_warning_code"})) {
-            throw std::runtime_error("Invalid event parameters");
-        }
+        requireParameterKeys(
+            event, {"node_id", "bit_timing", "rt_activated", "producer_time", "can_id_emcy", "can_id_sync",
+                    "communication_error_code", "emergency_error_code", "emergency_warning_code"});
         const auto& parameters = *event.eventParameters;
 
         qor::gxlcore::ICommunicationService::NetParameters net{};
@@ -159,9 +157,7 @@ void DevicesHandler::getConnectConfiguration(ws::WebSocket& socket, const Event&
 }
 
 void DevicesHandler::applyConnectConfiguration(ws::WebSocket& socket, const Event& event) {
-    if (!hasParameterKeys(event, {"can_interface", "bitrate", "node_id"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    requireParameterKeys(event, {"can_interface", "bitrate", "node_id"});
     const auto& parameters = *event.eventParameters;
     const std::string& name = parameters[0].value;
     // The bit rate must be a number, yet the interface keeps the one the core lists for it.

@@ -44,9 +44,7 @@ void writeBytes(TemporaryFile& file, const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 void DevicesHandler::exportConfiguration(ws::WebSocket& socket, const Event& event) {
-    if (!hasParameterKeys(event, {"caller_name", "output_file_name"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    requireParameterKeys(event, {"caller_name", "output_file_name"});
     const auto& parameters = *event.eventParameters;
     std::string configuration;
     runWrapped([&] {
@@ -60,9 +58,7 @@ void DevicesHandler::exportConfiguration(ws::WebSocket& socket, const Event& eve
 
 void DevicesHandler::importConfiguration(ws::WebSocket& socket, const Event& event) {
     selectNMTState(NMTCommand::ENTER_PRE_OPERATIONAL);
-    if (!hasParameterKeys(event, {"dcf_file"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    requireParameterKeys(event, {"dcf_file"});
     const auto& parameters = *event.eventParameters;
     runWrapped([&] {
         const std::vector<std::uint8_t> bytes = decodeBufferFromBase64(parameters[0].value);

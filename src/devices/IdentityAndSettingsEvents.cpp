@@ -55,12 +55,6 @@ std::string hardwareId(std::uint32_t number, std::uint32_t revision) {
     return fmt::format("{}{}", number, letter);
 }
 
-void requireParameterKeys(const Event& event, std::initializer_list<std::string_view> keys) {
-    if (!hasParameterKeys(event, keys)) {
-        throw std::runtime_error("Invalid event parameters");
-    }
-}
-
 }  // namespace
 
 void DevicesHandler::devices(ws::WebSocket& socket, const Event& event) {

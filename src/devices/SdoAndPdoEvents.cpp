@@ -140,12 +140,9 @@ void DevicesHandler::getPDOsConfiguration(ws::WebSocket& socket, const Event& ev
 
 void DevicesHandler::applyPDOsConfiguration(ws::WebSocket& socket, const Event& event) {
     selectNMTState(NMTCommand::ENTER_PRE_OPERATIONAL);
-    const auto& parameters = event.eventParameters.value();
-    if (!hasParameterKeys(event, {"pdos"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    const auto& list = listParameterText(event, "pdos");
     runWrapped([&] {
-        const auto pdos = msg::config_server::readListParameter<PDO>(parameters.front().value);
+        const auto pdos = msg::config_server::readListParameter<PDO>(list);
         if (pdos.size() != PDO_NAMES.size()) {
             throw std::runtime_error("Invalid number of pdos");
         }

@@ -33,9 +33,7 @@ void runWrapped(Region&& region) {
 // parameter list fails with std::bad_optional_access, another count or key with "Invalid event parameters".
 inline const std::string& listParameterText(const msg::config_server::Event& event, std::string_view key) {
     const auto& parameters = event.eventParameters.value();
-    if (!hasParameterKeys(event, {key})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    requireParameterKeys(event, {key});
     return parameters.front().value;
 }
 

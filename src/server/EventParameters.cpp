@@ -1,6 +1,7 @@
 #include "server/EventParameters.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace qor::config_server {
 
@@ -9,6 +10,13 @@ bool hasParameterKeys(const msg::config_server::Event& event, std::initializer_l
     return parameters && parameters->size() == keys.size() &&
            std::equal(keys.begin(), keys.end(), parameters->begin(),
                       [](std::string_view key, const auto& parameter) { return parameter.key == key; });
+}
+
+void requireParameterKeys(const msg::config_server::Event& event,
+                          std::initializer_list<std::string_view> keys) {
+    if (!hasParameterKeys(event, keys)) {
+        throw std::runtime_error("Invalid event parameters");
+    }
 }
 
 }  // namespace qor::config_server
