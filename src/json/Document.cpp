@@ -5,6 +5,7 @@
 #include <rapidjson/writer.h>
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace {
 
 // The mark is skipped byte by byte, so a partial mark is skipped too; offsets still count from the
 // first byte of the text.
-void skipByteOrderMark(rapidjson::StringStream& input) {
+void skipByteOrderMark(rapidjson::InsituStringStream& input) {
     for (const unsigned char markByte : {0xEF, 0xBB, 0xBF}) {
         if (static_cast<unsigned char>(input.Peek()) == markByte) {
             input.Take();
@@ -112,22 +113,29 @@ std::optional<std::size_t> loneLowSurrogateEscape(std::string_view text) {
 
 }  // namespace
 
-void parseDocument(const std::string& text, rapidjson::Document& into) {
+ParsedText::ParsedText(const std::string& text) {
+    // The vector paths of the reader load whole aligned blocks, which may reach up to 15 bytes past the
+    // terminating NUL; the copy has room for them.
+    constexpr std::size_t kPadding = 16;
+    m_text = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
+    std::memcpy(m_text.get(), text.data(), text.size());
+    std::memset(m_text.get() + text.size(), 0, kPadding);
     // The reader stops at the first NUL byte, as at the end of the text; iterative parsing keeps its
     // nesting on the heap, so no depth of brackets can exhaust the thread's stack.
-    rapidjson::StringStream input(text.c_str());
+    rapidjson::InsituStringStream input(m_text.get());
     skipByteOrderMark(input);
-    into.ParseStream<rapidjson::kParseIterativeFlag, rapidjson::UTF8<>>(input);
-    const std::string_view read(text.c_str(), into.HasParseError()
-                                                  ? into.GetErrorOffset()
+    m_document.ParseStream<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag, rapidjson::UTF8<>>(
+        input);
+    const std::string_view read(text.c_str(), m_document.HasParseError()
+                                                  ? m_document.GetErrorOffset()
                                                   : std::char_traits<char>::length(text.c_str()));
     // This reader decodes a lone low surrogate into bytes that are no UTF-8; later readers refuse it
     // at its escape, before any error that follows it.
     if (const auto escape = loneLowSurrogateEscape(read)) {
         throwParseError(rapidjson::kParseErrorStringUnicodeSurrogateInvalid, *escape);
     }
-    if (into.HasParseError()) {
-        throwParseError(reportedError(text, into), into.GetErrorOffset());
+    if (m_document.HasParseError()) {
+        throwParseError(reportedError(text, m_document), m_document.GetErrorOffset());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "server/CANOpenHandler.hpp"
 
+#include <fmt/format.h>
+
 #include <iostream>
 #include <stdexcept>
 
@@ -32,8 +34,10 @@ std::uint16_t dataTypeAt(qor::gxlcore::IService& service, qor::gxlcore::ObjectAd
     return object->dataType;
 }
 
+// Formatted first and written in one piece: the stream's number base is never touched, so other
+// threads' lines stay decimal and never mix with this one.
 void printAccess(const char* operation, qor::gxlcore::ObjectAddress address, const std::string& value) {
-    std::cout << operation << " : 0x" << std::hex << address << std::dec << " -> " << value << std::endl;
+    std::cout << fmt::format("{} : 0x{:x} -> {}\n", operation, address, value);
 }
 
 }  // namespace

@@ -17,10 +17,10 @@ bool Utf8Validator::feed(std::string_view piece) {
     std::size_t i = 0;
     while (i < size) {
         if (m_needed == 0) {
-            // Plain ASCII, the bulk of every message, is passed over eight bytes at a time.
-            for (std::uint64_t word = 0; i + sizeof word <= size; i += sizeof word) {
-                std::memcpy(&word, piece.data() + i, sizeof word);
-                if ((word & kHighBits) != 0) {
+            // Plain ASCII, the bulk of every message, is passed over 32 bytes at a time.
+            for (std::uint64_t words[4]; i + sizeof words <= size; i += sizeof words) {
+                std::memcpy(words, piece.data() + i, sizeof words);
+                if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) {
                     break;
                 }
             }
