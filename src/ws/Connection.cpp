@@ -7,7 +7,6 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -40,14 +39,6 @@ WebSocketMessage payloadMessage(WebSocketMessageType type, std::string payload, 
     return message;
 }
 
-int makeWakeFd() {
-    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0) {
-        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
-    }
-    return fd;
-}
-
 }  // namespace
 
 Connection::Connection(net::ip::tcp::socket socket, std::shared_ptr<ConnectionState> state,
@@ -55,11 +46,12 @@ Connection::Connection(net::ip::tcp::socket socket, std::shared_ptr<ConnectionSt
     : m_socket(std::move(socket)),
       m_state(std::move(state)),
       m_handshakeTimeout(handshakeTimeoutSecs),
-      m_wakeFd(makeWakeFd()),
-      m_fd(m_socket.native_handle()) {}
+      m_fd(m_socket.native_handle()) {
+    const timeval lookAgain{kLookAgain.count(), 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &lookAgain, sizeof lookAgain);
+}
 
 Connection::~Connection() {
-    ::close(m_wakeFd);
     if (!m_socket.is_open() && m_fd >= 0) {
         ::close(m_fd);
     }
@@ -120,36 +112,27 @@ void Connection::send(std::string text, bool binary) {
         close(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage);
         return;
     }
-    bool wasEmpty = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_linkState != State::Open) {
-            return;
-        }
-        wasEmpty = m_queue.empty();
-        enqueue(binary ? Opcode::Binary : Opcode::Text, std::move(text));
+    std::lock_guard lock(m_mutex);
+    if (m_linkState != State::Open) {
+        return;
     }
-    // The connection thread writes its own answers once the callback returns; another thread's
-    // message may find it waiting for input only.
-    if (wasEmpty && std::this_thread::get_id() != m_thread) {
-        wake();
+    enqueue(binary ? Opcode::Binary : Opcode::Text, std::move(text));
+    // The connection thread writes its own answers once the callback has returned, outside any lock
+    // its caller holds; another thread's message goes out at once as far as the socket takes it.
+    if (std::this_thread::get_id() != m_thread) {
+        flushLocked();
     }
 }
 
 void Connection::close(std::uint16_t code, const std::string& reason) {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_linkState == State::Connecting) {
-            m_linkState = State::Closed;
-            ::shutdown(m_fd, SHUT_RDWR);
-            return;
-        }
-        if (!startClose(code, reason)) {
-            return;
-        }
+    std::lock_guard lock(m_mutex);
+    if (m_linkState == State::Connecting) {
+        m_linkState = State::Closed;
+        ::shutdown(m_fd, SHUT_RDWR);
+        return;
     }
-    if (std::this_thread::get_id() != m_thread) {
-        wake();
+    if (startClose(code, reason) && std::this_thread::get_id() != m_thread) {
+        flushLocked();
     }
 }
 
@@ -176,7 +159,7 @@ bool Connection::handshake(WebSocketOpenInfo& openInfo) {
         if (parsed || used > 0) {
             continue;
         }
-        const Wait wait = waitAndRead(false, deadline);
+        const Wait wait = waitForSocket(false, deadline);
         if (wait != Wait::Progress) {
             if (wait == Wait::TimedOut) {
                 m_failure = "timed out";
@@ -235,7 +218,8 @@ void Connection::serve(const OnClientMessageCallback& onMessage) {
                 deadline = m_drainDeadline;
             }
         }
-        const Wait wait = waitAndRead(wantWrite, deadline);
+        // With nothing to write and nothing to wait for, the thread simply reads, as most of the time.
+        const Wait wait = wantWrite || deadline ? waitForSocket(wantWrite, deadline) : readQuietly();
         if (wait == Wait::LinkLost || (wait == Wait::TimedOut && deadlinePassed())) {
             return;
         }
@@ -424,17 +408,12 @@ bool Connection::deadlinePassed() {
     return false;
 }
 
-Connection::Wait Connection::waitAndRead(bool wantWrite, std::optional<Clock::time_point> deadline) {
-    std::array<pollfd, 2> descriptors{{
-        {m_fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0},
-        {m_wakeFd, POLLIN, 0},
-    }};
-    int timeoutMs = -1;
-    if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-        timeoutMs = static_cast<int>(std::max<decltype(left)>(left, 0));
-    }
-    const int ready = ::poll(descriptors.data(), descriptors.size(), timeoutMs);
+Connection::Wait Connection::waitForSocket(bool wantWrite, std::optional<Clock::time_point> deadline) {
+    pollfd descriptor{m_fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
+    const auto now = Clock::now();
+    const auto until = deadline ? std::min(*deadline, now + kLookAgain) : now + kLookAgain;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    const int ready = ::poll(&descriptor, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
     if (ready < 0) {
         if (errno == EINTR) {
             return Wait::Progress;
@@ -445,41 +424,46 @@ Connection::Wait Connection::waitAndRead(bool wantWrite, std::optional<Clock::ti
     if (ready == 0) {
         return Wait::TimedOut;
     }
-    if (descriptors[1].revents != 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto drained = ::read(m_wakeFd, &count, sizeof count);
-    }
-    if ((descriptors[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !readInput()) {
-        return Wait::LinkLost;
+    if ((descriptor.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        return readInput(MSG_DONTWAIT);
     }
     return Wait::Progress;
 }
 
-bool Connection::readInput() {
+Connection::Wait Connection::readQuietly() {
+    const Wait wait = readInput(0);
+    return wait == Wait::TimedOut ? Wait::Progress : wait;
+}
+
+Connection::Wait Connection::readInput(int flags) {
     const std::size_t missing = m_frameBytes > m_input.size() ? m_frameBytes - m_input.size() : 0;
     char* room = m_input.prepare(std::max(kReadChunk, missing));
     for (;;) {
-        const ssize_t count = ::recv(m_fd, room, m_input.room(), MSG_DONTWAIT);
+        const ssize_t count = ::recv(m_fd, room, m_input.room(), flags);
         if (count > 0) {
             m_input.commit(static_cast<std::size_t>(count));
-            return true;
+            return Wait::Progress;
         }
         if (count == 0) {
             m_failure = "end of stream";
-            return false;
+            return Wait::LinkLost;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return true;
+            return Wait::TimedOut;
         }
         if (errno != EINTR) {
             m_failure = std::strerror(errno);
-            return false;
+            return Wait::LinkLost;
         }
     }
 }
 
 void Connection::flush() {
     std::lock_guard lock(m_mutex);
+    flushLocked();
+}
+
+void Connection::flushLocked() {
     while (!m_queue.empty()) {
         std::array<iovec, kWritePieces> pieces{};
         msghdr message{};
@@ -557,11 +541,6 @@ void Connection::cutOff(const std::string& why) {
     m_linkState = State::Closed;
     m_queue.clear();
     ::shutdown(m_fd, SHUT_RDWR);
-}
-
-void Connection::wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 void Connection::log(const std::string& line) const {

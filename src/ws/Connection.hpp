@@ -36,6 +36,8 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = 16 * 1024 * 1024;
     // A larger message is refused with 1009 before any of it is kept.
     static constexpr std::size_t kMaxMessageSize = 16 * 1024 * 1024;
+    // The longest the connection thread waits before it looks at its queue and deadlines again.
+    static constexpr std::chrono::seconds kLookAgain{1};
 
     Connection(boost::asio::ip::tcp::socket socket, std::shared_ptr<ConnectionState> state,
                int handshakeTimeoutSecs);
@@ -72,9 +74,16 @@ private:
     void onCloseFrame(std::string_view payload);
     // True when a deadline that ends the connection has passed.
     bool deadlinePassed();
-    Wait waitAndRead(bool wantWrite, std::optional<Clock::time_point> deadline);
-    bool readInput();
+    // Waits for input, for room to write or for the deadline, and reads what has come.
+    Wait waitForSocket(bool wantWrite, std::optional<Clock::time_point> deadline);
+    // Blocks in the read itself; it returns at least every kLookAgain, so that a message queued by
+    // another thread that the socket did not take at once is still written.
+    Wait readQuietly();
+    // TimedOut when nothing was there to read.
+    Wait readInput(int flags);
     void flush();
+    // The caller holds m_mutex.
+    void flushLocked();
     void deliver(const OnClientMessageCallback& onMessage, WebSocketMessage message);
     void failProtocol(const std::string& what);
     void refuse(std::uint16_t code, const char* reason, const std::string& what);
@@ -83,7 +92,6 @@ private:
     // Queues a data or pong frame, or cuts the connection off when the queue would grow too large.
     void enqueue(Opcode opcode, std::string payload);
     void cutOff(const std::string& why);
-    void wake();
     void log(const std::string& line) const;
     bool isOpen();
     State linkState();
@@ -91,7 +99,6 @@ private:
     boost::asio::ip::tcp::socket m_socket;  // hands its descriptor over once the handshake is done
     std::shared_ptr<ConnectionState> m_state;
     std::chrono::seconds m_handshakeTimeout;
-    const int m_wakeFd;
     std::thread::id m_thread;
 
     // The connection thread's own.
