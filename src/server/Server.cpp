@@ -63,18 +63,18 @@ void Server::onMessage(const std::shared_ptr<ws::ConnectionState>& connectionSta
     }
 }
 
-// Each line is written in one piece, so lines of different connections never mix; the supervision loop
-// flushes the output.
+// Written in two pieces, each at once, so that lines of different connections never mix and a reader
+// who sees the count sees the rest of the block too; the supervision loop flushes the output.
 void Server::onOpen(const ws::ConnectionState& connectionState, const ws::WebSocketMessage& message) {
     std::cout << "Remote ip: " + connectionState.getRemoteIp() + '\n';
     const std::int32_t count = m_clientCount.fetch_add(1) + 1;
-    std::cout << "New client connected. Total clients: " + std::to_string(count) + '\n';
-    std::cout << "id: " + connectionState.getId() + '\n';
-    std::cout << "Uri: " + message.openInfo.uri + '\n';
-    std::cout << "Headers:\n";
+    std::string lines = "New client connected. Total clients: " + std::to_string(count) +
+                        "\nid: " + connectionState.getId() + "\nUri: " + message.openInfo.uri +
+                        "\nHeaders:\n";
     for (const auto& [name, value] : message.openInfo.headers) {
-        std::cout << '\t' + name + ": " + value + '\n';
+        lines += '\t' + name + ": " + value + '\n';
     }
+    std::cout << lines;
 }
 
 void Server::onText(ws::WebSocket& socket, const std::string& text) {

@@ -140,6 +140,8 @@ TEST_F(EventServerTest, AFailedEventEndsItsEnvelope) {
     EXPECT_EQ(first["progress"], 0.0);
     EXPECT_EQ(first["error"], 1);
     expectNextAnswerIsTheProbe();
+    // Lines come out in order, so one printed before the probe's would be there by now.
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 10s));
     EXPECT_EQ(service.standardOutput().find("Event type : devices.getConfiguration"), std::string::npos);
     EXPECT_NE(service.standardError().find("Unknown event type : first\n"), std::string::npos);
 }
@@ -159,6 +161,8 @@ TEST_F(EventServerTest, BinaryMessagesAreIgnoredAndPingsAnswered) {
     EXPECT_EQ(pong->type, WsClient::Message::Type::Pong);
     EXPECT_EQ(pong->data, "are you there");
     expectNextAnswerIsTheProbe();
+    // Lines come out in order, so one printed before the probe's would be there by now.
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 10s));
     EXPECT_EQ(service.standardOutput().find("Event type : binary"), std::string::npos);
 }
 
