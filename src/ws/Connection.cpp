@@ -120,7 +120,7 @@ void Connection::send(std::string text, bool binary) {
     // The connection thread writes its own answers once the callback has returned, outside any lock
     // its caller holds; another thread's message goes out at once as far as the socket takes it.
     if (std::this_thread::get_id() != m_thread) {
-        flushLocked();
+        flush();
     }
 }
 
@@ -132,7 +132,7 @@ void Connection::close(std::uint16_t code, const std::string& reason) {
         return;
     }
     if (startClose(code, reason) && std::this_thread::get_id() != m_thread) {
-        flushLocked();
+        flush();
     }
 }
 
@@ -201,14 +201,14 @@ bool Connection::handshake(WebSocketOpenInfo& openInfo) {
 
 void Connection::serve(const OnClientMessageCallback& onMessage) {
     for (;;) {
+        // Answers to every frame that has arrived go out together.
         while (takeFrame(onMessage)) {
-            flush();
         }
-        flush();
         bool wantWrite = false;
         std::optional<Clock::time_point> deadline;
         {
             std::lock_guard lock(m_mutex);
+            flush();
             if (m_linkState == State::Closed || (m_closeReceived && m_queue.empty())) {
                 return;
             }
@@ -227,7 +227,7 @@ void Connection::serve(const OnClientMessageCallback& onMessage) {
 }
 
 bool Connection::takeFrame(const OnClientMessageCallback& onMessage) {
-    if (m_closeReceived || linkState() == State::Closed) {
+    if (m_closeReceived || m_linkState == State::Closed) {
         return false;
     }
     if (m_discardInput) {
@@ -305,7 +305,7 @@ bool Connection::acceptHeader(const FrameHeader& header) {
         return fail("fragmented or oversized control frame");
     }
     // Once closing, only the peer's close frame matters; every other frame is passed over unread.
-    const bool skip = linkState() != State::Open && header.opcode != Opcode::Close;
+    const bool skip = m_linkState != State::Open && header.opcode != Opcode::Close;
     if (!skip && !control) {
         const bool isContinuation = header.opcode == Opcode::Continuation;
         if (isContinuation == (m_messageOpcode == Opcode::Continuation)) {
@@ -459,11 +459,6 @@ Connection::Wait Connection::readInput(int flags) {
 }
 
 void Connection::flush() {
-    std::lock_guard lock(m_mutex);
-    flushLocked();
-}
-
-void Connection::flushLocked() {
     while (!m_queue.empty()) {
         std::array<iovec, kWritePieces> pieces{};
         msghdr message{};
@@ -548,13 +543,8 @@ void Connection::log(const std::string& line) const {
     std::cerr << line + '\n';
 }
 
-bool Connection::isOpen() {
-    return linkState() == State::Open;
-}
-
-Connection::State Connection::linkState() {
-    std::lock_guard lock(m_mutex);
-    return m_linkState;
+bool Connection::isOpen() const {
+    return m_linkState == State::Open;
 }
 
 }  // namespace ws

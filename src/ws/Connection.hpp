@@ -11,6 +11,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -81,9 +82,8 @@ private:
     Wait readQuietly();
     // TimedOut when nothing was there to read.
     Wait readInput(int flags);
+    // Writes what the socket takes now; the caller holds m_mutex.
     void flush();
-    // The caller holds m_mutex.
-    void flushLocked();
     void deliver(const OnClientMessageCallback& onMessage, WebSocketMessage message);
     void failProtocol(const std::string& what);
     void refuse(std::uint16_t code, const char* reason, const std::string& what);
@@ -93,8 +93,7 @@ private:
     void enqueue(Opcode opcode, std::string payload);
     void cutOff(const std::string& why);
     void log(const std::string& line) const;
-    bool isOpen();
-    State linkState();
+    bool isOpen() const;
 
     boost::asio::ip::tcp::socket m_socket;  // hands its descriptor over once the handshake is done
     std::shared_ptr<ConnectionState> m_state;
@@ -114,7 +113,8 @@ private:
 
     const int m_fd;
     std::mutex m_mutex;  // guards what follows
-    State m_linkState = State::Connecting;
+    // Changed under m_mutex only; the connection thread may look at it without.
+    std::atomic<State> m_linkState = State::Connecting;
     OutgoingQueue m_queue;
     std::optional<Clock::time_point> m_drainDeadline;
     std::optional<Clock::time_point> m_closeDeadline;
