@@ -160,10 +160,11 @@ bool Connection::handshake(WebSocketOpenInfo& openInfo) {
             continue;
         }
         const Wait wait = waitForSocket(false, deadline);
-        if (wait != Wait::Progress) {
-            if (wait == Wait::TimedOut) {
-                m_failure = "timed out";
-            }
+        if (wait == Wait::LinkLost) {
+            break;
+        }
+        if (wait == Wait::TimedOut && Clock::now() >= deadline) {
+            m_failure = "timed out";
             break;
         }
     }
@@ -402,7 +403,7 @@ bool Connection::deadlinePassed() {
         return true;
     }
     if (m_drainDeadline && now >= *m_drainDeadline && !m_queue.empty()) {
-        cutOff("nothing it was sent drained for 30 s");
+        cutOff("its answers have not drained for 30 s");
         return true;
     }
     return false;
@@ -424,8 +425,9 @@ Connection::Wait Connection::waitForSocket(bool wantWrite, std::optional<Clock::
     if (ready == 0) {
         return Wait::TimedOut;
     }
-    if ((descriptor.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        return readInput(MSG_DONTWAIT);
+    if ((descriptor.revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+        readInput(MSG_DONTWAIT) == Wait::LinkLost) {
+        return Wait::LinkLost;
     }
     return Wait::Progress;
 }

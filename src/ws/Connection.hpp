@@ -75,7 +75,8 @@ private:
     void onCloseFrame(std::string_view payload);
     // True when a deadline that ends the connection has passed.
     bool deadlinePassed();
-    // Waits for input, for room to write or for the deadline, and reads what has come.
+    // Waits for input, for room to write or for the deadline, and reads what has come; TimedOut when
+    // the deadline or kLookAgain, whichever is sooner, has passed first.
     Wait waitForSocket(bool wantWrite, std::optional<Clock::time_point> deadline);
     // Blocks in the read itself; it returns at least every kLookAgain, so that a message queued by
     // another thread that the socket did not take at once is still written.
