@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <stdexcept>
 #include <utility>
 
 namespace ws {

@@ -25,8 +25,9 @@
 namespace ws {
 
 // One client connection on its own thread: the opening handshake, then the frame loop that hands every
-// message to the callback. A send only queues the message; the connection's thread writes the queue
-// whenever the socket takes more, so no sender ever waits on a client that does not read.
+// message to the callback. A send never waits: it queues the message, which the connection's thread
+// writes once its callback has returned and then whenever the socket takes more; a message from another
+// thread goes out at once as far as the socket takes it. A client that does not read holds up nobody.
 class Connection final : public WebSocket {
 public:
     // How long a closing connection waits for the peer's close frame before it drops the link.
