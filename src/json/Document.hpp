@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -10,9 +11,22 @@ namespace json_dto {
 
 namespace detail {
 
-// Parses the whole text as one document; a parse failure raises ex_t with RapidJSON's message and
-// the byte offset from the start of the text.
-void parseDocument(const std::string& text, rapidjson::Document& into);
+// One text parsed as one document. The text is read from a copy of its own, which the document's
+// strings point into, so both live as long as this object. A parse failure raises ex_t with
+// RapidJSON's message and the byte offset from the start of the text.
+class ParsedText {
+public:
+    explicit ParsedText(const std::string& text);
+
+    ParsedText(const ParsedText&) = delete;
+    ParsedText& operator=(const ParsedText&) = delete;
+
+    const rapidjson::Value& root() const { return m_document; }
+
+private:
+    std::unique_ptr<char[]> m_text;
+    rapidjson::Document m_document;
+};
 
 // The compact text of a document.
 std::string writeDocument(const rapidjson::Document& document);
@@ -22,9 +36,8 @@ std::string writeDocument(const rapidjson::Document& document);
 // Reads into an existing object member by member, so a failure leaves what was read before it.
 template <class T>
 void from_json(const std::string& text, T& into) {
-    rapidjson::Document document;
-    detail::parseDocument(text, document);
-    read_json_value(into, document);
+    const detail::ParsedText parsed(text);
+    read_json_value(into, parsed.root());
 }
 
 template <class T>

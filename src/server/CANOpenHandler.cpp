@@ -1,7 +1,10 @@
 #include "server/CANOpenHandler.hpp"
 
+#include <array>
+#include <charconv>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "qor/gxlcore/Controller.hpp"
 #include "server/EventParameters.hpp"
@@ -32,8 +35,15 @@ std::uint16_t dataTypeAt(qor::gxlcore::IService& service, qor::gxlcore::ObjectAd
     return object->dataType;
 }
 
-void printAccess(const char* operation, qor::gxlcore::ObjectAddress address, const std::string& value) {
-    std::cout << operation << " : 0x" << std::hex << address << std::dec << " -> " << value << std::endl;
+// Formatted first and written in one piece: the stream's number base is never touched, so other
+// threads' lines stay decimal and never mix with this one.
+void printAccess(std::string_view operation, qor::gxlcore::ObjectAddress address, const std::string& value) {
+    std::array<char, 8> hex{};
+    const auto hexEnd = std::to_chars(hex.begin(), hex.end(), address, 16).ptr;
+    std::string line;
+    line.reserve(operation.size() + hex.size() + value.size() + 12);
+    line.append(operation).append(" : 0x").append(hex.begin(), hexEnd).append(" -> ").append(value) += '\n';
+    std::cout << line;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ Handlers::Handlers(qor::gxlcore::IService& service, std::mutex& driveMutex) {
 }
 
 void Handlers::process(ws::WebSocket& socket, const msg::config_server::Event& event) {
-    std::cout << "Event type : " << event.eventType << std::endl;
+    // One piece, so lines of different clients never mix; the supervision loop flushes the output.
+    std::cout << "Event type : " + event.eventType + '\n';
 
     std::lock_guard lock(m_routingMutex);
     try {

@@ -5,12 +5,14 @@
 #include <stdexcept>
 
 #include "msg/Events.hpp"
+#include "server/FreedMemory.hpp"
 
 namespace qor::config_server {
 
 Server::Server(std::uint32_t port, const std::string& host, qor::gxlcore::IService& service,
                std::mutex& driveMutex)
     : m_handlers(service, driveMutex) {
+    keepFreedMemoryForReuse();
     m_server = std::make_unique<ws::WebSocketServer>(
         static_cast<int>(port), host, ws::WebSocketServer::kDefaultTcpBacklog,
         ws::WebSocketServer::kDefaultMaxConnections, ws::WebSocketServer::kDefaultHandShakeTimeoutSecs,
@@ -48,8 +50,8 @@ void Server::onMessage(const std::shared_ptr<ws::ConnectionState>& connectionSta
             onOpen(*connectionState, message);
             break;
         case ws::WebSocketMessageType::Close:
-            std::cout << "Client disconnected. Total clients: " << (m_clientCount.fetch_sub(1) - 1)
-                      << std::endl;
+            std::cout << "Client disconnected. Total clients: " +
+                             std::to_string(m_clientCount.fetch_sub(1) - 1) + '\n';
             break;
         case ws::WebSocketMessageType::Message:
             if (!message.binary) {
@@ -61,16 +63,18 @@ void Server::onMessage(const std::shared_ptr<ws::ConnectionState>& connectionSta
     }
 }
 
+// Written in two pieces, each at once, so that lines of different connections never mix and a reader
+// who sees the count sees the rest of the block too; the supervision loop flushes the output.
 void Server::onOpen(const ws::ConnectionState& connectionState, const ws::WebSocketMessage& message) {
-    std::cout << "Remote ip: " << connectionState.getRemoteIp() << std::endl;
+    std::cout << "Remote ip: " + connectionState.getRemoteIp() + '\n';
     const std::int32_t count = m_clientCount.fetch_add(1) + 1;
-    std::cout << "New client connected. Total clients: " << count << std::endl;
-    std::cout << "id: " << connectionState.getId() << std::endl;
-    std::cout << "Uri: " << message.openInfo.uri << std::endl;
-    std::cout << "Headers:" << std::endl;
+    std::string lines = "New client connected. Total clients: " + std::to_string(count) +
+                        "\nid: " + connectionState.getId() + "\nUri: " + message.openInfo.uri +
+                        "\nHeaders:\n";
     for (const auto& [name, value] : message.openInfo.headers) {
-        std::cout << '\t' << name << ": " << value << std::endl;
+        lines += '\t' + name + ": " + value + '\n';
     }
+    std::cout << lines;
 }
 
 void Server::onText(ws::WebSocket& socket, const std::string& text) {
@@ -80,7 +84,7 @@ void Server::onText(ws::WebSocket& socket, const std::string& text) {
             m_handlers.process(socket, event);
         }
     } catch (const std::exception& e) {
-        std::cerr << e.what() << std::endl;
+        std::cerr << std::string(e.what()) + '\n';
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -96,12 +97,25 @@ std::string Tools::formatISO8601TimeUTC(std::chrono::system_clock::time_point in
     const auto seconds = std::chrono::floor<std::chrono::seconds>(instant);
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(instant - seconds).count();
-    const std::time_t time = std::chrono::system_clock::to_time_t(seconds);
-    std::tm broken{};
-    gmtime_r(&time, &broken);
-    std::array<char, 32> text{};
-    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S.", &broken);
-    return fmt::format("{}{:03}Z", std::string_view(text.data(), length), milliseconds);
+    // Date and time change once a second; within it only the milliseconds are written anew.
+    thread_local std::optional<std::chrono::sys_seconds> formattedSecond;
+    thread_local std::string formatted;
+    if (formattedSecond != seconds) {
+        const std::time_t time = std::chrono::system_clock::to_time_t(seconds);
+        std::tm broken{};
+        gmtime_r(&time, &broken);
+        std::array<char, 32> text{};
+        formatted.assign(text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S.", &broken));
+        formattedSecond = seconds;
+    }
+    std::string timestamp;
+    timestamp.reserve(formatted.size() + 4);
+    timestamp = formatted;
+    for (const int digit : {milliseconds / 100, milliseconds / 10 % 10, milliseconds % 10}) {
+        timestamp += static_cast<char>('0' + digit);
+    }
+    timestamp += 'Z';
+    return timestamp;
 }
 
 std::string Tools::rawValueToSerialNumber(std::uint32_t rawValue) {

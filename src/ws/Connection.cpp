@@ -1,14 +1,14 @@
 #include "ws/Connection.hpp"
 
 #include "ws/CloseStatus.hpp"
-#include "ws/Utf8.hpp"
 
-#include <boost/asio/write.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,11 +22,13 @@ namespace ws {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = boost::beast::http;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The least room made for one read; a frame that is known to be larger gets room for all of it.
 constexpr std::size_t kReadChunk = 16 * 1024;
+// Pieces handed to one write.
+constexpr std::size_t kWritePieces = 64;
 
 WebSocketMessage payloadMessage(WebSocketMessageType type, std::string payload, bool binary = false) {
     WebSocketMessage message;
@@ -40,15 +42,29 @@ WebSocketMessage payloadMessage(WebSocketMessageType type, std::string payload, 
 
 Connection::Connection(net::ip::tcp::socket socket, std::shared_ptr<ConnectionState> state,
                        int handshakeTimeoutSecs)
-    : m_socket(std::move(socket)), m_state(std::move(state)), m_handshakeTimeout(handshakeTimeoutSecs) {}
+    : m_socket(std::move(socket)),
+      m_state(std::move(state)),
+      m_handshakeTimeout(handshakeTimeoutSecs),
+      m_fd(m_socket.native_handle()) {
+    const timeval lookAgain{kLookAgain.count(), 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &lookAgain, sizeof lookAgain);
+}
+
+Connection::~Connection() {
+    if (!m_socket.is_open() && m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
 
 void Connection::run(const OnClientMessageCallback& onMessage) {
+    m_thread = std::this_thread::get_id();
     WebSocketOpenInfo openInfo;
     if (!handshake(openInfo)) {
-        std::cerr << "WebSocket handshake with " << m_state->getRemoteIp() << " (connection "
-                  << m_state->getId() << ") failed: " << m_readFailure << std::endl;
+        log("WebSocket handshake with " + m_state->getRemoteIp() + " (connection " + m_state->getId() +
+            ") failed: " + m_failure);
+        std::lock_guard lock(m_mutex);
         m_linkState = State::Closed;
-        abort();
+        ::shutdown(m_fd, SHUT_RDWR);
         return;
     }
     WebSocketMessage open;
@@ -56,23 +72,27 @@ void Connection::run(const OnClientMessageCallback& onMessage) {
     open.openInfo = std::move(openInfo);
     deliver(onMessage, std::move(open));
 
-    readFrames(onMessage);
+    serve(onMessage);
 
-    bool broken = false;
+    bool lost = false;
     {
-        std::lock_guard lock(m_writeMutex);
-        if (m_linkState == State::Open) {
-            broken = true;
+        std::lock_guard lock(m_mutex);
+        lost = m_linkState == State::Open || m_cutOff;
+        if (lost) {
             m_closeCode = kAbnormalClosureCode;
             m_closeReason = kAbnormalClosureMessage;
         }
+        if (m_cutOff) {
+            m_failure = *m_cutOff;
+        }
         m_linkState = State::Closed;
+        m_queue.clear();
+        ::shutdown(m_fd, SHUT_RDWR);
     }
-    abort();
-    if (broken) {
+    if (lost) {
         WebSocketMessage error;
         error.type = WebSocketMessageType::Error;
-        error.errorReason = m_readFailure;
+        error.errorReason = m_failure;
         deliver(onMessage, std::move(error));
     }
     WebSocketMessage closed;
@@ -82,251 +102,383 @@ void Connection::run(const OnClientMessageCallback& onMessage) {
     deliver(onMessage, std::move(closed));
 }
 
-void Connection::send(const std::string& text, bool binary) {
+void Connection::send(std::string text, bool binary) {
     if (!binary && !isValidUtf8(text)) {
-        if (m_linkState == State::Open) {
-            std::cerr << "WebSocket text for " << m_state->getRemoteIp() << " (connection "
-                      << m_state->getId() << ") is not valid UTF-8, closing the connection" << std::endl;
+        if (isOpen()) {
+            log("WebSocket text for " + m_state->getRemoteIp() + " (connection " + m_state->getId() +
+                ") is not valid UTF-8, closing the connection");
         }
         close(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage);
         return;
     }
-    std::lock_guard lock(m_writeMutex);
+    std::lock_guard lock(m_mutex);
     if (m_linkState != State::Open) {
         return;
     }
-    writeFrames(binary ? Opcode::Binary : Opcode::Text, text);
+    enqueue(binary ? Opcode::Binary : Opcode::Text, std::move(text));
+    // The connection thread writes its own answers once the callback has returned, outside any lock
+    // its caller holds; another thread's message goes out at once as far as the socket takes it.
+    if (std::this_thread::get_id() != m_thread) {
+        flush();
+    }
 }
 
 void Connection::close(std::uint16_t code, const std::string& reason) {
-    std::lock_guard lock(m_writeMutex);
+    std::lock_guard lock(m_mutex);
     if (m_linkState == State::Connecting) {
         m_linkState = State::Closed;
-        abort();
+        ::shutdown(m_fd, SHUT_RDWR);
         return;
     }
-    beginCloseLocked(code, reason);
+    if (startClose(code, reason) && std::this_thread::get_id() != m_thread) {
+        flush();
+    }
 }
 
 void Connection::abort() {
-    beast::error_code ignored;
-    m_socket.shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+    ::shutdown(m_fd, SHUT_RDWR);
 }
 
 bool Connection::handshake(WebSocketOpenInfo& openInfo) {
-    m_readDeadline = Clock::now() + m_handshakeTimeout;
+    const auto deadline = Clock::now() + m_handshakeTimeout;
     http::request_parser<http::empty_body> parser;
-    while (!parser.is_done()) {
+    bool parsed = false;
+    while (!parsed) {
         std::size_t used = 0;
         if (m_input.size() > 0) {
             beast::error_code ec;
-            used = parser.put(m_input.data(), ec);
+            used = parser.put(net::buffer(m_input.data().data(), m_input.size()), ec);
             m_input.consume(used);
             if (ec && ec != http::error::need_more) {
-                m_readFailure = ec.message();
-                return false;
+                m_failure = ec.message();
+                break;
+            }
+            parsed = parser.is_done();
+        }
+        if (parsed || used > 0) {
+            continue;
+        }
+        const Wait wait = waitForSocket(false, deadline);
+        if (wait == Wait::LinkLost) {
+            break;
+        }
+        if (wait == Wait::TimedOut && Clock::now() >= deadline) {
+            m_failure = "timed out";
+            break;
+        }
+    }
+    if (parsed) {
+        const auto& request = parser.get();
+        beast::error_code ec;
+        // Beast checks the upgrade request and writes the answer: 101, or an HTTP error. It is not told
+        // of any extension, so permessage-deflate is never accepted.
+        beast::websocket::stream<net::ip::tcp::socket&> upgrade(m_socket);
+        upgrade.accept(request, ec);
+        if (ec) {
+            m_failure = ec.message();
+            parsed = false;
+        } else {
+            openInfo.uri = std::string(request.target());
+            for (const auto& field : request) {
+                openInfo.headers[std::string(field.name_string())] = std::string(field.value());
             }
         }
-        if (!parser.is_done() && used == 0 && !readSome()) {
-            return false;
-        }
     }
-    const auto& request = parser.get();
-    beast::error_code ec;
-    // Beast checks the upgrade request and writes the answer: 101, or an HTTP error. It is not told of
-    // any extension, so permessage-deflate is never accepted.
-    beast::websocket::stream<net::ip::tcp::socket&> upgrade(m_socket);
-    upgrade.accept(request, ec);
-    if (ec) {
-        m_readFailure = ec.message();
-        return false;
-    }
-    openInfo.uri = std::string(request.target());
-    for (const auto& field : request) {
-        openInfo.headers[std::string(field.name_string())] = std::string(field.value());
-    }
-    m_readDeadline = Clock::time_point::max();
+    // From here on the descriptor is served by this thread alone, with no reactor woken by its traffic.
+    beast::error_code ignored;
+    m_socket.release(ignored);
 
-    std::lock_guard lock(m_writeMutex);
-    if (m_linkState != State::Connecting) {
-        m_readFailure = "server stopped";
-        return false;
+    std::lock_guard lock(m_mutex);
+    if (parsed && m_linkState != State::Connecting) {
+        m_failure = "server stopped";
+        parsed = false;
     }
-    m_linkState = State::Open;
-    return true;
+    if (parsed) {
+        m_linkState = State::Open;
+    }
+    return parsed;
 }
 
-void Connection::readFrames(const OnClientMessageCallback& onMessage) {
-    std::string message;
-    // Continuation while no message is in progress.
-    Opcode messageOpcode = Opcode::Continuation;
-    Frame frame;
-    while (readFrame(frame)) {
-        if (frame.opcode == Opcode::Close) {
-            if (frame.payload.size() == 1) {
-                failProtocol("close frame with a one-byte payload");
+void Connection::serve(const OnClientMessageCallback& onMessage) {
+    for (;;) {
+        // Answers to every frame that has arrived go out together.
+        while (takeFrame(onMessage)) {
+        }
+        bool wantWrite = false;
+        std::optional<Clock::time_point> deadline;
+        {
+            std::lock_guard lock(m_mutex);
+            flush();
+            if (m_linkState == State::Closed || (m_closeReceived && m_queue.empty())) {
                 return;
             }
-            std::uint16_t code = kNoStatusCode;
-            std::string reason;
-            if (frame.payload.size() >= 2) {
-                code = static_cast<std::uint16_t>((static_cast<unsigned char>(frame.payload[0]) << 8) |
-                                                  static_cast<unsigned char>(frame.payload[1]));
-                reason = frame.payload.substr(2);
+            wantWrite = !m_queue.empty();
+            deadline = m_closeDeadline;
+            if (wantWrite && m_drainDeadline && (!deadline || *m_drainDeadline < *deadline)) {
+                deadline = m_drainDeadline;
             }
-            // Answers a close the peer started; ends the one this side started.
-            beginClose(code, reason);
+        }
+        // With nothing to write and nothing to wait for, the thread simply reads, as most of the time.
+        const Wait wait = wantWrite || deadline ? waitForSocket(wantWrite, deadline) : readQuietly();
+        if (wait == Wait::LinkLost || (wait == Wait::TimedOut && deadlinePassed())) {
             return;
         }
-        // Once closing, only the peer's close frame matters.
-        if (m_linkState != State::Open) {
-            continue;
+    }
+}
+
+bool Connection::takeFrame(const OnClientMessageCallback& onMessage) {
+    if (m_closeReceived || m_linkState == State::Closed) {
+        return false;
+    }
+    if (m_discardInput) {
+        m_input.consume(m_input.size());
+        return false;
+    }
+    if (m_skip > 0) {
+        const std::size_t skipped = static_cast<std::size_t>(std::min<std::uint64_t>(m_skip, m_input.size()));
+        m_input.consume(skipped);
+        m_skip -= skipped;
+        if (m_skip > 0) {
+            return false;
         }
-        if (frame.opcode == Opcode::Ping) {
+    }
+    const auto header = decodeFrameHeader(m_input.data());
+    if (!header) {
+        return false;
+    }
+    if (!acceptHeader(*header)) {
+        return true;
+    }
+    const std::size_t payloadSize = static_cast<std::size_t>(header->payloadLength);
+    if (m_input.size() - header->size < payloadSize) {
+        m_frameBytes = header->size + payloadSize;
+        return false;
+    }
+    m_frameBytes = 0;
+    char* payloadData = m_input.mutableData() + header->size;
+    unmask(payloadData, payloadSize, header->mask);
+    const std::string_view payload(payloadData, payloadSize);
+    switch (header->opcode) {
+        case Opcode::Close:
+            onCloseFrame(payload);
+            break;
+        case Opcode::Ping: {
             {
-                std::lock_guard lock(m_writeMutex);
+                std::lock_guard lock(m_mutex);
                 if (m_linkState == State::Open) {
-                    writeFrames(Opcode::Pong, frame.payload);
+                    enqueue(Opcode::Pong, std::string(payload));
                 }
             }
-            deliver(onMessage, payloadMessage(WebSocketMessageType::Ping, std::move(frame.payload)));
-            continue;
+            deliver(onMessage, payloadMessage(WebSocketMessageType::Ping, std::string(payload)));
+            break;
         }
-        if (frame.opcode == Opcode::Pong) {
-            deliver(onMessage, payloadMessage(WebSocketMessageType::Pong, std::move(frame.payload)));
-            continue;
-        }
-        const bool isContinuation = frame.opcode == Opcode::Continuation;
-        if (isContinuation == (messageOpcode == Opcode::Continuation)) {
-            failProtocol(isContinuation ? "continuation frame outside a message"
-                                        : "new message before the previous one ended");
-            return;
-        }
-        if (!isContinuation) {
-            messageOpcode = frame.opcode;
-            message.clear();
-        }
-        message += frame.payload;
-        const bool binary = messageOpcode == Opcode::Binary;
-        if (!frame.fin) {
-            deliver(onMessage,
-                    payloadMessage(WebSocketMessageType::Fragment, std::move(frame.payload), binary));
-            continue;
-        }
-        messageOpcode = Opcode::Continuation;
-        if (!binary && !isValidUtf8(message)) {
-            std::cerr << "WebSocket text from " << m_state->getRemoteIp() << " (connection "
-                      << m_state->getId() << ") is not valid UTF-8, closing the connection" << std::endl;
-            beginClose(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage);
-            continue;
-        }
-        deliver(onMessage, payloadMessage(WebSocketMessageType::Message, std::move(message), binary));
-        message.clear();
-    }
-}
-
-bool Connection::readFrame(Frame& frame) {
-    std::string head;
-    if (!readExactly(2, head)) {
-        return false;
-    }
-    const auto first = static_cast<unsigned char>(head[0]);
-    const auto second = static_cast<unsigned char>(head[1]);
-    frame.fin = (first & 0x80) != 0;
-    frame.opcode = static_cast<Opcode>(first & 0x0F);
-    std::uint64_t length = second & 0x7F;
-    if (length >= 126) {
-        std::string extended;
-        if (!readExactly(length == 126 ? 2 : 8, extended)) {
-            return false;
-        }
-        length = 0;
-        for (const char byte : extended) {
-            length = (length << 8) | static_cast<unsigned char>(byte);
-        }
-    }
-    if ((first & 0x70) != 0) {
-        failProtocol("reserved bits set without a negotiated extension");
-        return false;
-    }
-    if ((second & 0x80) == 0) {
-        failProtocol("client frame not masked");
-        return false;
-    }
-    if ((length >> 63) != 0) {
-        failProtocol("payload length out of range");
-        return false;
-    }
-    switch (frame.opcode) {
-        case Opcode::Continuation:
-        case Opcode::Text:
-        case Opcode::Binary:
-        case Opcode::Close:
-        case Opcode::Ping:
         case Opcode::Pong:
+            deliver(onMessage, payloadMessage(WebSocketMessageType::Pong, std::string(payload)));
             break;
         default:
-            failProtocol("unknown opcode");
-            return false;
+            onDataFrame(*header, payload, onMessage);
+            break;
     }
-    if (isControl(frame.opcode) && (!frame.fin || length > kMaxControlPayload)) {
-        failProtocol("fragmented or oversized control frame");
-        return false;
-    }
-    std::string mask;
-    frame.payload.clear();
-    if (!readExactly(4, mask) || !readExactly(length, frame.payload)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < frame.payload.size(); ++i) {
-        frame.payload[i] = static_cast<char>(frame.payload[i] ^ mask[i % 4]);
-    }
+    m_input.consume(header->size + payloadSize);
     return true;
 }
 
-bool Connection::readSome() {
-    const auto deadline = m_readDeadline.load();
-    int timeoutMs = -1;
-    if (deadline != Clock::time_point::max()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        timeoutMs = static_cast<int>(std::max<decltype(left)>(left, 0));
-    }
-    pollfd descriptor{m_socket.native_handle(), POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&descriptor, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-        m_readFailure = "timed out";
+bool Connection::acceptHeader(const FrameHeader& header) {
+    const auto fail = [this](const char* what) {
+        failProtocol(what);
         return false;
+    };
+    if (header.reserved != 0) {
+        return fail("reserved bits set without a negotiated extension");
     }
-    if (ready < 0) {
-        m_readFailure = std::strerror(errno);
-        return false;
+    if (!header.masked) {
+        return fail("client frame not masked");
     }
-    beast::error_code ec;
-    const std::size_t count = m_socket.read_some(m_input.prepare(kReadChunk), ec);
-    if (ec) {
-        m_readFailure = ec.message();
-        return false;
+    if ((header.payloadLength >> 63) != 0) {
+        return fail("payload length out of range");
     }
-    m_input.commit(count);
-    return true;
-}
-
-bool Connection::readExactly(std::uint64_t count, std::string& out) {
-    // Grows only with the bytes that really arrive, whatever length a frame header claims.
-    while (count > 0) {
-        if (m_input.size() == 0 && !readSome()) {
+    if (!isKnown(header.opcode)) {
+        return fail("unknown opcode");
+    }
+    const bool control = isControl(header.opcode);
+    if (control && (!header.fin || header.payloadLength > kMaxControlPayload)) {
+        return fail("fragmented or oversized control frame");
+    }
+    // Once closing, only the peer's close frame matters; every other frame is passed over unread.
+    const bool skip = m_linkState != State::Open && header.opcode != Opcode::Close;
+    if (!skip && !control) {
+        const bool isContinuation = header.opcode == Opcode::Continuation;
+        if (isContinuation == (m_messageOpcode == Opcode::Continuation)) {
+            return fail(isContinuation ? "continuation frame outside a message"
+                                       : "new message before the previous one ended");
+        }
+        const std::size_t received = isContinuation ? m_message.size() : 0;
+        if (header.payloadLength > kMaxMessageSize - received) {
+            refuse(kMessageTooBigCode, kMessageTooBigMessage, "is larger than 16 MiB");
+            m_messageOpcode = Opcode::Continuation;
+            m_message = {};
+            m_input.consume(header.size);
+            m_skip = header.payloadLength;
             return false;
         }
-        const auto available = m_input.data();
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, available.size()));
-        out.append(static_cast<const char*>(available.data()), take);
-        m_input.consume(take);
-        count -= take;
+    }
+    if (skip) {
+        m_input.consume(header.size);
+        m_skip = header.payloadLength;
+        return false;
     }
     return true;
+}
+
+void Connection::onDataFrame(const FrameHeader& header, std::string_view payload,
+                             const OnClientMessageCallback& onMessage) {
+    if (header.opcode != Opcode::Continuation) {
+        m_messageOpcode = header.opcode;
+        m_message.clear();
+        m_messageUtf8 = {};
+    }
+    const bool binary = m_messageOpcode == Opcode::Binary;
+    // Text is checked as each fragment arrives, so a bad message is refused at its first bad frame.
+    if (!binary && (!m_messageUtf8.feed(payload) || (header.fin && !m_messageUtf8.complete()))) {
+        m_messageOpcode = Opcode::Continuation;
+        m_message = {};
+        refuse(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage, "is not valid UTF-8");
+        return;
+    }
+    if (!header.fin) {
+        m_message.append(payload);
+        deliver(onMessage, payloadMessage(WebSocketMessageType::Fragment, std::string(payload), binary));
+        return;
+    }
+    std::string whole;
+    if (header.opcode == Opcode::Continuation) {
+        m_message.append(payload);
+        whole = std::exchange(m_message, {});
+    } else {
+        whole = payload;
+    }
+    m_messageOpcode = Opcode::Continuation;
+    deliver(onMessage, payloadMessage(WebSocketMessageType::Message, std::move(whole), binary));
+}
+
+void Connection::onCloseFrame(std::string_view payload) {
+    m_closeReceived = true;
+    std::uint16_t code = kNoStatusCode;
+    std::string reason;
+    if (payload.size() >= 2) {
+        code = static_cast<std::uint16_t>((static_cast<unsigned char>(payload[0]) << 8) |
+                                          static_cast<unsigned char>(payload[1]));
+        reason = payload.substr(2);
+    }
+    const char* fault = nullptr;
+    if (payload.size() == 1) {
+        fault = "close frame with a one-byte payload";
+    } else if (payload.size() >= 2 && !isAllowedPeerCloseCode(code)) {
+        fault = "close status that may not be sent";
+    }
+    std::lock_guard lock(m_mutex);
+    if (m_linkState != State::Open) {
+        // The answer to the close this side started.
+        return;
+    }
+    if (fault != nullptr) {
+        log("WebSocket protocol error from " + m_state->getRemoteIp() + " (connection " + m_state->getId() +
+            "): " + fault);
+        startClose(kProtocolErrorCode, kProtocolErrorMessage);
+    } else if (!isValidUtf8(reason)) {
+        log("WebSocket close reason from " + m_state->getRemoteIp() + " (connection " + m_state->getId() +
+            ") is not valid UTF-8");
+        startClose(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage);
+    } else {
+        // Answers with the peer's own status, which the Close message reports too.
+        startClose(code, reason);
+    }
+}
+
+bool Connection::deadlinePassed() {
+    const auto now = Clock::now();
+    std::lock_guard lock(m_mutex);
+    if (m_closeDeadline && now >= *m_closeDeadline) {
+        return true;
+    }
+    if (m_drainDeadline && now >= *m_drainDeadline && !m_queue.empty()) {
+        cutOff("its answers have not drained for 30 s");
+        return true;
+    }
+    return false;
+}
+
+Connection::Wait Connection::waitForSocket(bool wantWrite, std::optional<Clock::time_point> deadline) {
+    pollfd descriptor{m_fd, static_cast<short>(POLLIN | (wantWrite ? POLLOUT : 0)), 0};
+    const auto now = Clock::now();
+    const auto until = deadline ? std::min(*deadline, now + kLookAgain) : now + kLookAgain;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    const int ready = ::poll(&descriptor, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    if (ready < 0) {
+        if (errno == EINTR) {
+            return Wait::Progress;
+        }
+        m_failure = std::strerror(errno);
+        return Wait::LinkLost;
+    }
+    if (ready == 0) {
+        return Wait::TimedOut;
+    }
+    if ((descriptor.revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+        readInput(MSG_DONTWAIT) == Wait::LinkLost) {
+        return Wait::LinkLost;
+    }
+    return Wait::Progress;
+}
+
+Connection::Wait Connection::readQuietly() {
+    const Wait wait = readInput(0);
+    return wait == Wait::TimedOut ? Wait::Progress : wait;
+}
+
+Connection::Wait Connection::readInput(int flags) {
+    const std::size_t missing = m_frameBytes > m_input.size() ? m_frameBytes - m_input.size() : 0;
+    char* room = m_input.prepare(std::max(kReadChunk, missing));
+    for (;;) {
+        const ssize_t count = ::recv(m_fd, room, m_input.room(), flags);
+        if (count > 0) {
+            m_input.commit(static_cast<std::size_t>(count));
+            return Wait::Progress;
+        }
+        if (count == 0) {
+            m_failure = "end of stream";
+            return Wait::LinkLost;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return Wait::TimedOut;
+        }
+        if (errno != EINTR) {
+            m_failure = std::strerror(errno);
+            return Wait::LinkLost;
+        }
+    }
+}
+
+void Connection::flush() {
+    while (!m_queue.empty()) {
+        std::array<iovec, kWritePieces> pieces{};
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = m_queue.gather(pieces.data(), pieces.size());
+        const ssize_t written = ::sendmsg(m_fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written >= 0) {
+            m_queue.consume(static_cast<std::size_t>(written));
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        } else if (errno != EINTR) {
+            // The reading side sees the broken link and reports it.
+            m_queue.clear();
+            ::shutdown(m_fd, SHUT_RDWR);
+        }
+    }
+    if (m_queue.empty()) {
+        m_drainDeadline.reset();
+    }
 }
 
 void Connection::deliver(const OnClientMessageCallback& onMessage, WebSocketMessage message) {
@@ -336,45 +488,64 @@ void Connection::deliver(const OnClientMessageCallback& onMessage, WebSocketMess
 }
 
 void Connection::failProtocol(const std::string& what) {
-    std::cerr << "WebSocket protocol error from " << m_state->getRemoteIp() << " (connection "
-              << m_state->getId() << "): " << what << std::endl;
-    beginClose(kProtocolErrorCode, kProtocolErrorMessage);
+    log("WebSocket protocol error from " + m_state->getRemoteIp() + " (connection " + m_state->getId() +
+        "): " + what);
+    m_discardInput = true;
+    std::lock_guard lock(m_mutex);
+    startClose(kProtocolErrorCode, kProtocolErrorMessage);
 }
 
-bool Connection::beginClose(std::uint16_t code, const std::string& reason) {
-    std::lock_guard lock(m_writeMutex);
-    return beginCloseLocked(code, reason);
+void Connection::refuse(std::uint16_t code, const char* reason, const std::string& what) {
+    std::lock_guard lock(m_mutex);
+    if (m_linkState == State::Open) {
+        log("WebSocket message from " + m_state->getRemoteIp() + " (connection " + m_state->getId() + ") " +
+            what + ", closing the connection");
+    }
+    startClose(code, reason);
 }
 
-bool Connection::beginCloseLocked(std::uint16_t code, const std::string& reason) {
+bool Connection::startClose(std::uint16_t code, const std::string& reason) {
     if (m_linkState != State::Open) {
         return false;
     }
     m_closeCode = code;
     m_closeReason = reason;
     m_linkState = State::Closing;
-    m_readDeadline = Clock::now() + kCloseTimeout;
-    writeFrames(Opcode::Close, encodeClosePayload(code, reason));
+    m_closeDeadline = Clock::now() + kCloseTimeout;
+    // The close frame is the last thing sent, so it may go beyond the bound.
+    if (m_queue.empty()) {
+        m_drainDeadline = Clock::now() + kDrainTimeout;
+    }
+    m_queue.push(Opcode::Close, encodeClosePayload(code, reason));
     return true;
 }
 
-void Connection::writeFrames(Opcode opcode, const std::string& payload) {
-    std::size_t offset = 0;
-    do {
-        const std::size_t size = std::min(kMaxFramePayload, payload.size() - offset);
-        const bool fin = offset + size == payload.size();
-        const std::string header = encodeFrameHeader(opcode, fin, size);
-        const std::array buffers{net::buffer(header), net::buffer(payload.data() + offset, size)};
-        beast::error_code ec;
-        net::write(m_socket, buffers, ec);
-        if (ec) {
-            // The connection thread sees the broken link on its next read.
-            abort();
-            return;
-        }
-        offset += size;
-        opcode = Opcode::Continuation;
-    } while (offset < payload.size());
+void Connection::enqueue(Opcode opcode, std::string payload) {
+    if (m_queue.bytes() + payload.size() > kMaxQueuedBytes) {
+        cutOff("more than 16 MiB wait to be sent");
+        return;
+    }
+    if (m_queue.empty()) {
+        m_drainDeadline = Clock::now() + kDrainTimeout;
+    }
+    m_queue.push(opcode, std::move(payload));
+}
+
+void Connection::cutOff(const std::string& why) {
+    log("WebSocket connection " + m_state->getId() + " (" + m_state->getRemoteIp() + ") cut off: " + why);
+    m_cutOff = why;
+    m_linkState = State::Closed;
+    m_queue.clear();
+    ::shutdown(m_fd, SHUT_RDWR);
+}
+
+void Connection::log(const std::string& line) const {
+    // One write, so lines of different connections never mix.
+    std::cerr << line + '\n';
+}
+
+bool Connection::isOpen() const {
+    return m_linkState == State::Open;
 }
 
 }  // namespace ws

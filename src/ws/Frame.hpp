@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace ws {
 
@@ -21,6 +24,8 @@ inline constexpr std::size_t kMaxFramePayload = 32767;
 inline constexpr std::size_t kMaxControlPayload = 125;
 
 bool isControl(Opcode opcode);
+// One of the six opcodes this layer knows; the others are reserved.
+bool isKnown(Opcode opcode);
 
 // Header of an unmasked frame, as a server sends it.
 std::string encodeFrameHeader(Opcode opcode, bool fin, std::uint64_t payloadLength);
@@ -28,5 +33,22 @@ std::string encodeFrameHeader(Opcode opcode, bool fin, std::uint64_t payloadLeng
 // Payload of a close frame: the status in network order, then the reason. A frame for "no status" is
 // empty, since that status must not go on the wire.
 std::string encodeClosePayload(std::uint16_t code, const std::string& reason);
+
+// A received frame header, as it stands on the wire; nothing in it is checked yet.
+struct FrameHeader {
+    bool fin = false;
+    std::uint8_t reserved = 0;  // the three bits an extension would use
+    Opcode opcode = Opcode::Continuation;
+    bool masked = false;
+    std::uint64_t payloadLength = 0;
+    std::array<unsigned char, 4> mask{};
+    std::size_t size = 0;  // bytes of the header itself
+};
+
+// The header at the start of the bytes; nullopt until all of it has arrived.
+std::optional<FrameHeader> decodeFrameHeader(std::string_view bytes);
+
+// Applies a client's mask to a whole payload in place.
+void unmask(char* payload, std::size_t size, const std::array<unsigned char, 4>& mask);
 
 }  // namespace ws

@@ -9,9 +9,10 @@ class WebSocket {
 public:
     virtual ~WebSocket() = default;
 
-    // Sends one message; safe from any thread. A send on a closed or closing connection is dropped,
-    // and a text that is not valid UTF-8 closes the connection with 1007 instead of being sent.
-    virtual void send(const std::string& text, bool binary) = 0;
+    // Queues one message and returns at once; safe from any thread. A send on a closed or closing
+    // connection is dropped, and a text that is not valid UTF-8 closes the connection with 1007 instead
+    // of being sent.
+    virtual void send(std::string text, bool binary) = 0;
 };
 
 }  // namespace ws

@@ -127,17 +127,18 @@ int WebSocketServer::getPort() const {
 }
 
 void WebSocketServer::acceptNext() {
-    m_acceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
-        if (!m_acceptor.is_open()) {
-            return;
-        }
-        if (ec) {
-            std::cerr << "WebSocket server accept error: " << ec.message() << std::endl;
-        } else {
-            admit(std::move(socket));
-        }
-        acceptNext();
-    });
+    m_acceptor.async_accept(m_connectionContext,
+                            [this](const boost::system::error_code& ec, tcp::socket socket) {
+                                if (!m_acceptor.is_open()) {
+                                    return;
+                                }
+                                if (ec) {
+                                    std::cerr << "WebSocket server accept error: " + ec.message() + '\n';
+                                } else {
+                                    admit(std::move(socket));
+                                }
+                                acceptNext();
+                            });
 }
 
 void WebSocketServer::admit(tcp::socket socket) {
@@ -145,10 +146,13 @@ void WebSocketServer::admit(tcp::socket socket) {
     const auto remote = socket.remote_endpoint(ec);
     const std::string remoteIp = ec ? std::string() : remote.address().to_string();
 
+    // Answers go out as soon as they are written, never held back for the client's acknowledgement.
+    socket.set_option(tcp::no_delay(true), ec);
+
     std::lock_guard lock(m_mutex);
     if (m_running >= m_maxConnections) {
-        std::cerr << "WebSocket server refused " << remoteIp << ": already " << m_maxConnections
-                  << " connections, the most it serves" << std::endl;
+        std::cerr << "WebSocket server refused " + remoteIp + ": already " +
+                         std::to_string(m_maxConnections) + " connections, the most it serves\n";
         return;
     }
     const std::uint64_t id = m_nextId++;

@@ -80,6 +80,9 @@ private:
 
     boost::asio::io_context m_acceptContext;
     boost::asio::ip::tcp::acceptor m_acceptor{m_acceptContext};
+    // Accepted sockets belong here, where nothing runs: no thread wakes up for their traffic, which
+    // their connection threads serve on their own.
+    boost::asio::io_context m_connectionContext;
     std::thread m_acceptThread;
     std::thread m_reaperThread;
 

@@ -1,7 +1,10 @@
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "e2e/Envelope.hpp"
@@ -38,6 +41,25 @@ protected:
     }
     void expectNextAnswerIsTheProbe() { expectNextAnswerIsTheProbe(client); }
 
+    // Waits until standard output holds text count times.
+    bool waitForOutput(const std::string& text, std::size_t count, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const std::string out = service.standardOutput();
+            std::size_t found = 0;
+            for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) {
+                ++found;
+            }
+            if (found >= count) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     WsClient client;
 };
 
@@ -60,7 +82,13 @@ TEST_F(EventServerTest, OpeningAndClosingPrintTheClientAndTheCount) {
 
 TEST_F(EventServerTest, UnreadableEnvelopesAreReportedOnStandardErrorOnly) {
     const std::string valid = envelope({eventJson("probe", "x")});
+    const std::string loneSurrogate = envelope({eventJson("probe", R"(\uDC00)")});
     const std::pair<std::string, std::string> cases[] = {
+        // Nesting of any depth is read without recursion, so it cannot exhaust the stack.
+        {std::string(1000000, '['), "JSON parse error: 'Invalid value.' (offset: 1000000)"},
+        // A lone surrogate would decode to bytes that no answer may carry.
+        {loneSurrogate, "JSON parse error: 'The surrogate pair in string is invalid.' (offset: " +
+                            std::to_string(loneSurrogate.find('\\')) + ")"},
         {"", "JSON parse error: 'The document is empty.' (offset: 0)"},
         {"   ", "JSON parse error: 'The document is empty.' (offset: 3)"},
         {R"({"a":1} {"b":2})",
@@ -86,7 +114,7 @@ TEST_F(EventServerTest, UnreadableEnvelopesAreReportedOnStandardErrorOnly) {
     for (const auto& [text, error] : cases) {
         client.sendText(text);
         expectNextAnswerIsTheProbe();
-        EXPECT_NE(service.standardError().find(error + "\n"), std::string::npos) << text;
+        EXPECT_NE(service.standardError().find(error + "\n"), std::string::npos) << text.substr(0, 100);
     }
 }
 
@@ -112,6 +140,8 @@ TEST_F(EventServerTest, AFailedEventEndsItsEnvelope) {
     EXPECT_EQ(first["progress"], 0.0);
     EXPECT_EQ(first["error"], 1);
     expectNextAnswerIsTheProbe();
+    // Lines come out in order, so one printed before the probe's would be there by now.
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 10s));
     EXPECT_EQ(service.standardOutput().find("Event type : devices.getConfiguration"), std::string::npos);
     EXPECT_NE(service.standardError().find("Unknown event type : first\n"), std::string::npos);
 }
@@ -131,6 +161,8 @@ TEST_F(EventServerTest, BinaryMessagesAreIgnoredAndPingsAnswered) {
     EXPECT_EQ(pong->type, WsClient::Message::Type::Pong);
     EXPECT_EQ(pong->data, "are you there");
     expectNextAnswerIsTheProbe();
+    // Lines come out in order, so one printed before the probe's would be there by now.
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 10s));
     EXPECT_EQ(service.standardOutput().find("Event type : binary"), std::string::npos);
 }
 
@@ -182,6 +214,36 @@ TEST_F(EventServerTest, EventsOfTwoClientsAreHandledOneAtATime) {
     headerIds.insert(firstIds.begin(), firstIds.end());
     headerIds.insert(secondIds.begin(), secondIds.end());
     EXPECT_EQ(headerIds.size(), 40u);
+}
+
+// Answers to a client that never reads wait in its own queue: the router stays free for every other
+// client, and the silent one is cut off once its answers pass the bound.
+TEST_F(EventServerTest, AClientThatNeverReadsHoldsUpNobodyAndIsCutOff) {
+    WsClient silent;
+    ASSERT_TRUE(silent.connect("127.0.0.1", port));
+    // Every answer repeats the event id of 1 MiB.
+    const std::string request = envelope(
+        {eventJson("canopen.getValue", std::string(1 << 20, 'p'), Parameters{{"address", "0x10180120"}})});
+    // More than the socket buffers between the two hold, less than the bound.
+    for (int i = 0; i < 12; ++i) {
+        silent.sendText(request);
+    }
+    ASSERT_TRUE(waitForOutput("GetValue : ", 12, 30s));
+    expectNextAnswerIsTheProbe();
+
+    // Once cut off, the silent client's writes fail.
+    const std::string cutOff =
+        "WebSocket connection 1 (127.0.0.1) cut off: more than 16 MiB wait to be sent\n";
+    for (int i = 0; i < 40 && service.standardError().find(cutOff) == std::string::npos; ++i) {
+        try {
+            silent.sendText(request);
+        } catch (const std::runtime_error&) {
+            break;
+        }
+    }
+    ASSERT_TRUE(service.waitForLine(cutOff, 30s));
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 10s));
+    expectNextAnswerIsTheProbe();
 }
 
 }  // namespace

@@ -85,6 +85,47 @@ TEST(DocumentTest, ParsesOneDocumentAfterAnyPartOfAByteOrderMark) {
     }
 }
 
+TEST(DocumentTest, NestingOfAnyDepthIsReadWithoutExhaustingTheStack) {
+    std::string objects;
+    for (int i = 0; i < 150000; ++i) {
+        objects += R"({"a":)";
+    }
+    const std::vector<ParseCase> cases = {
+        {std::string(1000000, '['), "JSON parse error: 'Invalid value.' (offset: 1000000)"},
+        {objects, "JSON parse error: 'Invalid value.' (offset: 750000)"},
+        {std::string(100000, '[') + std::string(100000, ']'),
+         R"(error reading field "v": unable to extract field "v": parent json type must be object)"},
+    };
+    for (const ParseCase& c : cases) {
+        One<std::uint32_t> read;
+        EXPECT_EQ(errorText([&] { json_dto::from_json(c.text, read); }), c.expected) << c.text.substr(0, 10);
+    }
+}
+
+// A lone surrogate would decode to bytes that are no UTF-8, which no answer may echo.
+TEST(DocumentTest, AnUnpairedSurrogateEscapeIsRefusedAtItsBackslash) {
+    const std::vector<ParseCase> cases = {
+        {R"({"v":"\uDC00"})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 6)"},
+        {R"({"v":"ab\udfff"})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 8)"},
+        {R"({"\uDC00":7})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 2)"},
+        {R"({"v":"\uD83D\uDE00\uDC00"})",
+         "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 18)"},
+        {R"({"v":"\uD800\u0041"})",
+         "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 6)"},
+        {R"({"v":"\uD800"})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 6)"},
+        // The first fault in the text is the one reported.
+        {R"({"v":"\uDC00",,})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 6)"},
+        {R"({,"v":"\uDC00"})", "JSON parse error: 'Missing a name for object member.' (offset: 1)"},
+        // An escaped backslash starts no escape, and a pair is a character like any other.
+        {R"({"v":7,"w":"\\uDC00"})", ""},
+        {R"({"v":7,"w":"\uD83D\uDE00"})", ""},
+    };
+    for (const ParseCase& c : cases) {
+        One<std::uint32_t> read;
+        EXPECT_EQ(errorText([&] { json_dto::from_json(c.text, read); }), c.expected) << c.text;
+    }
+}
+
 struct WriteCase {
     std::string written;
     std::string expected;

@@ -47,6 +47,8 @@ TEST(ListParameterTest, TextsThatAreNoDocumentGiveTheParsersMessageAndOffset) {
         {R"({"list":1e400})", "Number too big to be stored in double.' (offset: 8)"},
         {R"({"list":1.})", "Miss fraction part in number.' (offset: 10)"},
         {R"({"list":1e})", "Miss exponent in number.' (offset: 10)"},
+        {R"({"list":"\uDC00"})", "The surrogate pair in string is invalid.' (offset: 9)"},
+        {R"({"list":)" + std::string(1000000, '['), "Invalid value.' (offset: 1000008)"},
     };
     for (const FailureCase& c : cases) {
         EXPECT_EQ(errorText([&] { readListParameter<SDO>(c.text); }), "JSON parse error: '" + c.expected)

@@ -41,6 +41,7 @@ TEST(ToolsTest, FormatsTimestampsFromOneInstant) {
         const char* text;
     } cases[] = {
         {day + 7h + 8min + 9s + 45ms, "2024-03-05T07:08:09.045Z"},
+        {day + 7h + 8min + 9s + 930ms, "2024-03-05T07:08:09.930Z"},
         {day + 23h + 59min + 59s + 7ms, "2024-03-05T23:59:59.007Z"},
         {day + 59s + 999ms + 999us, "2024-03-05T00:00:59.999Z"},
         {sys_days{}, "1970-01-01T00:00:00.000Z"},

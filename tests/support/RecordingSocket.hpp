@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ws/WebSocket.hpp"
@@ -10,7 +11,7 @@ namespace qor::config_server::test {
 // A client socket that keeps every text the service sends on it.
 class RecordingSocket : public ws::WebSocket {
 public:
-    void send(const std::string& text, bool /*binary*/) override { sent.push_back(text); }
+    void send(std::string text, bool /*binary*/) override { sent.push_back(std::move(text)); }
 
     std::vector<std::string> sent;
 };

@@ -120,6 +120,32 @@ void WsClient::sendFrame(Opcode opcode, bool fin, const std::string& payload) {
     }
 }
 
+void WsClient::sendRaw(const std::string& bytes) {
+    if (!writeRaw(bytes)) {
+        throw std::runtime_error("WsClient: sending bytes failed");
+    }
+}
+
+std::string WsClient::frameHeader(Opcode opcode, bool fin, std::uint64_t length) {
+    std::string header;
+    header.push_back(static_cast<char>((fin ? 0x80 : 0x00) | opcode));
+    int extensionBytes = 0;
+    if (length <= 125) {
+        header.push_back(static_cast<char>(0x80 | length));
+    } else if (length <= 0xFFFF) {
+        header.push_back(static_cast<char>(0x80 | 126));
+        extensionBytes = 2;
+    } else {
+        header.push_back(static_cast<char>(0x80 | 127));
+        extensionBytes = 8;
+    }
+    for (int i = extensionBytes - 1; i >= 0; --i) {
+        header.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
+    }
+    header.append(kMask.begin(), kMask.end());
+    return header;
+}
+
 std::optional<WsClient::Message> WsClient::receive(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     Frame frame;
@@ -182,28 +208,18 @@ void WsClient::close(std::uint16_t code, const std::string& reason, std::chrono:
 }
 
 bool WsClient::writeFrame(std::uint8_t opcode, bool fin, const std::string& payload) {
-    std::string frame;
-    frame.push_back(static_cast<char>((fin ? 0x80 : 0x00) | opcode));
-    const std::uint64_t length = payload.size();
-    int extensionBytes = 0;
-    if (length <= 125) {
-        frame.push_back(static_cast<char>(0x80 | length));
-    } else if (length <= 0xFFFF) {
-        frame.push_back(static_cast<char>(0x80 | 126));
-        extensionBytes = 2;
-    } else {
-        frame.push_back(static_cast<char>(0x80 | 127));
-        extensionBytes = 8;
-    }
-    for (int i = extensionBytes - 1; i >= 0; --i) {
-        frame.push_back(static_cast<char>((length >> (8 * i)) & 0xFF));
-    }
-    frame.append(kMask.begin(), kMask.end());
+    std::string frame = frameHeader(static_cast<Opcode>(opcode), fin, payload.size());
+    const std::size_t payloadAt = frame.size();
+    frame += payload;
     for (std::size_t i = 0; i < payload.size(); ++i) {
-        frame.push_back(static_cast<char>(payload[i] ^ kMask[i % 4]));
+        frame[payloadAt + i] = static_cast<char>(payload[i] ^ kMask[i % 4]);
     }
+    return writeRaw(frame);
+}
+
+bool WsClient::writeRaw(const std::string& bytes) {
     boost::system::error_code ec;
-    net::write(m_socket, net::buffer(frame), ec);
+    net::write(m_socket, net::buffer(bytes), ec);
     return !ec;
 }
 

@@ -65,6 +65,10 @@ public:
     void ping(const std::string& payload = {});
     // One frame exactly as given (masked): for fragmented messages and payloads a sender should refuse.
     void sendFrame(Opcode opcode, bool fin, const std::string& payload);
+    // Bytes as they are, for a frame whose payload is announced but never sent in full.
+    void sendRaw(const std::string& bytes);
+    // The masked header of a frame that announces `length` payload bytes.
+    static std::string frameHeader(Opcode opcode, bool fin, std::uint64_t length);
 
     // The next message: text and binary reassembled from their frames, ping, pong and close as they come.
     // A close frame from the server is answered with the same status. nullopt when the connection ended
@@ -84,6 +88,7 @@ private:
     };
 
     bool writeFrame(std::uint8_t opcode, bool fin, const std::string& payload);
+    bool writeRaw(const std::string& bytes);
     bool readSome(std::chrono::steady_clock::time_point deadline);
     bool readExactly(std::uint64_t count, std::string& out, std::chrono::steady_clock::time_point deadline);
     bool readFrame(Frame& frame, std::chrono::steady_clock::time_point deadline);

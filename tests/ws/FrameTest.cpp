@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,46 @@ TEST(FrameTest, OnlyCloseAndPingAndPongAreControlFrames) {
     }
     for (const auto opcode : {Opcode::Continuation, Opcode::Text, Opcode::Binary}) {
         EXPECT_FALSE(isControl(opcode));
+    }
+}
+
+TEST(FrameTest, AReceivedHeaderIsReadOnceAllOfItHasArrived) {
+    const std::string mask = "\x01\x02\x03\x04";
+    const std::string shortText = std::string("\x81\xfe\x01\x00", 4) + mask;
+    for (std::size_t size = 0; size < shortText.size(); ++size) {
+        EXPECT_FALSE(decodeFrameHeader(shortText.substr(0, size))) << size;
+    }
+    const auto text = decodeFrameHeader(shortText + "payload");
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->fin);
+    EXPECT_EQ(text->reserved, 0);
+    EXPECT_EQ(text->opcode, Opcode::Text);
+    EXPECT_TRUE(text->masked);
+    EXPECT_EQ(text->payloadLength, 256u);
+    EXPECT_EQ(text->size, 8u);
+    EXPECT_EQ(text->mask, (std::array<unsigned char, 4>{1, 2, 3, 4}));
+
+    const auto binary = decodeFrameHeader(std::string("\x72\x7f\x00\x00\x00\x01\x00\x00\x00\x05", 10));
+    ASSERT_TRUE(binary);
+    EXPECT_FALSE(binary->fin);
+    EXPECT_EQ(binary->reserved, 7);
+    EXPECT_EQ(binary->opcode, Opcode::Binary);
+    EXPECT_FALSE(binary->masked);
+    EXPECT_EQ(binary->payloadLength, 0x100000005u);
+    EXPECT_EQ(binary->size, 10u);
+}
+
+TEST(FrameTest, UnmaskingKeepsTheKeyInStepAtEveryLength) {
+    const std::array<unsigned char, 4> mask{0x37, 0xfa, 0x21, 0x3d};
+    for (std::size_t size = 0; size <= 41; ++size) {
+        std::string payload;
+        std::string expected;
+        for (std::size_t i = 0; i < size; ++i) {
+            payload.push_back(static_cast<char>('a' + i % 26));
+            expected.push_back(static_cast<char>(payload.back() ^ mask[i % 4]));
+        }
+        unmask(payload.data(), payload.size(), mask);
+        EXPECT_EQ(payload, expected) << size;
     }
 }
 

@@ -34,10 +34,23 @@ TEST(Utf8Test, AcceptsWellFormedAndRejectsEveryIllFormedKind) {
         {"\xf5\x80\x80\x80", false, "lead byte F5"},
         {"\xff", false, "byte FF"},
         {"ok\xe2\x82", false, "truncated three-byte form after text"},
+        {std::string(40, 'a') + "\xff", false, "bad byte after a long run of ASCII"},
+        {std::string(64, 'a') + "\xed\xa0\x80" + std::string(40, 'a'), false, "surrogate between runs"},
+        {std::string(31, 'a') + "\xc3\xa9" + std::string(40, 'b'), true, "character across a run's end"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.what;
     }
+}
+
+TEST(Utf8Test, ACharacterMayBeSplitBetweenPiecesAndAFaultIsFoundInThePieceThatHoldsIt) {
+    Utf8Validator validator;
+    EXPECT_TRUE(validator.feed("fine \xe2\x82"));
+    EXPECT_FALSE(validator.complete());
+    EXPECT_TRUE(validator.feed("\xac and more"));
+    EXPECT_TRUE(validator.complete());
+    EXPECT_TRUE(validator.feed("\xf0"));
+    EXPECT_FALSE(validator.feed("\x8f"));
 }
 
 }  // namespace

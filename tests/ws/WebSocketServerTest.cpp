@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,8 @@ using namespace std::chrono_literals;
 
 // Upper bound of every wait on the server's threads, so a fault fails the test instead of hanging it.
 constexpr auto kPatience = 10s;
+// Answers to "big" are this large: a few fill every socket buffer between server and client.
+constexpr std::size_t kBigAnswer = 2 * 1024 * 1024;
 
 // Sends raw bytes on a new TCP connection and returns all the server answers until it ends the
 // connection; nullopt if it keeps the connection open.
@@ -121,8 +124,18 @@ protected:
         return seen(type);
     }
 
+    // Echoes, and answers "big" with kBigAnswer bytes; under one lock shared by every client, as the
+    // service's router holds its own while it answers.
+    void answerBigUnderOneLock() {
+        answer = [this](WebSocket& socket, const WebSocketMessage& message) {
+            std::lock_guard lock(m_routing);
+            socket.send(message.str == "big" ? std::string(kBigAnswer, 'x') : message.str, false);
+        };
+    }
+
     std::function<void(WebSocket&, const WebSocketMessage&)> answer =
         [](WebSocket& socket, const WebSocketMessage& message) { socket.send(message.str, message.binary); };
+    std::mutex m_routing;
     std::unique_ptr<WebSocketServer> m_server;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -372,6 +385,163 @@ TEST_F(WebSocketServerTest, ProtocolViolationsCloseWith1002) {
         EXPECT_EQ(close->closeCode, kProtocolErrorCode) << c.what;
     }
     EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+}
+
+TEST_F(WebSocketServerTest, TextIsCheckedAsItsFragmentsArriveAndRefusedAtTheFirstBadOne) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    client.sendFrame(WsClient::Text, false, "fine ");
+    client.sendFrame(WsClient::Continuation, false, "\xff");
+    // The message is never finished: the close comes for the fragment alone.
+    const auto close = client.receive();
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->type, Type::Close);
+    EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode);
+    const auto fragments = seen(WebSocketMessageType::Fragment);
+    ASSERT_EQ(fragments.size(), 1u);
+    EXPECT_EQ(fragments[0].message.str, "fine ");
+}
+
+TEST_F(WebSocketServerTest, AMessageOfMoreThan16MiBIsRefusedWith1009BeforeItHasArrived) {
+    answer = [](WebSocket& socket, const WebSocketMessage& message) {
+        socket.send(std::to_string(message.str.size()), false);
+    };
+    startServer();
+    constexpr std::uint64_t kLimit = 16 * 1024 * 1024;
+    struct Case {
+        std::string sent;  // the announced payload never follows
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {WsClient::frameHeader(WsClient::Text, true, kLimit + 1) + "abc", "one text frame"},
+        {WsClient::frameHeader(WsClient::Binary, true, kLimit + 1), "one binary frame"},
+        {WsClient::frameHeader(WsClient::Text, true, std::uint64_t{1} << 62), "a length far beyond"},
+        {WsClient::frameHeader(WsClient::Text, false, 3) + "\x56\x99\x42" +
+             WsClient::frameHeader(WsClient::Continuation, true, kLimit - 2),
+         "fragments that add up to one byte too many"},
+    };
+    for (const auto& c : cases) {
+        WsClient client;
+        ASSERT_TRUE(connect(client)) << c.what;
+        client.sendRaw(c.sent);
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << c.what;
+        EXPECT_EQ(close->type, Type::Close) << c.what;
+        EXPECT_EQ(close->closeCode, kMessageTooBigCode) << c.what;
+        EXPECT_EQ(close->data, "Message too big") << c.what;
+    }
+    EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    client.sendFrame(WsClient::Text, false, std::string(kLimit / 2, 'a'));
+    client.sendFrame(WsClient::Continuation, true, std::string(kLimit / 2, 'b'));
+    const auto answer = client.receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->data, std::to_string(kLimit));
+}
+
+TEST_F(WebSocketServerTest, ACloseFrameIsAnsweredWithItsStatusOnlyWhenThatMayBeSentAndItsReasonIsUtf8) {
+    startServer();
+    const auto payload = [](std::uint16_t code, const std::string& reason) {
+        return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + reason;
+    };
+    struct Case {
+        std::string payload;
+        // The server's close frame, which the Close message reports too.
+        std::uint16_t code;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"", kNoStatusCode, ""},
+        {"\x03", kProtocolErrorCode, "Protocol error"},
+        {payload(1000, "bye \xff"), kInvalidFramePayloadDataCode, "Invalid frame payload data"},
+        {payload(4000, "\xc3"), kInvalidFramePayloadDataCode, "Invalid frame payload data"},
+    };
+    for (const std::uint16_t code : {0, 999, 1004, 1005, 1006, 1015, 1016, 1100, 2000, 2999, 5000, 65535}) {
+        cases.push_back({payload(code, "r"), kProtocolErrorCode, "Protocol error"});
+    }
+    for (const std::uint16_t code :
+         {1000, 1001, 1002, 1003, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 1014, 3000, 4999}) {
+        cases.push_back({payload(code, "r\xc3\xa9"), code, "r\xc3\xa9"});
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        WsClient client;
+        ASSERT_TRUE(connect(client)) << i;
+        client.sendFrame(WsClient::Close, true, c.payload);
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << i;
+        EXPECT_EQ(close->type, Type::Close) << i;
+        EXPECT_EQ(close->closeCode, c.code) << i;
+        EXPECT_EQ(close->data, c.reason) << i;
+        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
+        ASSERT_EQ(closes.size(), i + 1);
+        EXPECT_EQ(closes[i].message.closeCode, c.code) << i;
+        EXPECT_EQ(closes[i].message.closeReason, c.reason) << i;
+    }
+}
+
+TEST_F(WebSocketServerTest, AClientThatNeverReadsHoldsUpNobodyAndIsCutOffOnceItsAnswersPassTheBound) {
+    answerBigUnderOneLock();
+    startServer();
+    WsClient silent;
+    ASSERT_TRUE(connect(silent));
+    WsClient reader;
+    ASSERT_TRUE(connect(reader));
+    // More answers than the socket buffers hold, fewer than the bound.
+    for (int i = 0; i < 6; ++i) {
+        silent.sendText("big");
+    }
+    ASSERT_EQ(waitFor(WebSocketMessageType::Message, 6).size(), 6u);
+    reader.sendText("still served");
+    const auto echo = reader.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->data, "still served");
+
+    testing::internal::CaptureStderr();
+    // Once cut off, the silent client's writes fail.
+    for (int i = 0; i < 64 && seen(WebSocketMessageType::Close).empty(); ++i) {
+        try {
+            silent.sendText("big");
+        } catch (const std::runtime_error&) {
+            break;
+        }
+    }
+    const auto closes = waitFor(WebSocketMessageType::Close);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].id, "0");
+    EXPECT_EQ(closes[0].message.closeCode, kAbnormalClosureCode);
+    const auto failures = seen(WebSocketMessageType::Error);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].message.errorReason, "more than 16 MiB wait to be sent");
+    EXPECT_NE(errors.find("WebSocket connection 0 (127.0.0.1) cut off: more than 16 MiB wait to be sent\n"),
+              std::string::npos)
+        << errors;
+
+    reader.sendText("after");
+    const auto after = reader.receive();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->data, "after");
+}
+
+TEST_F(WebSocketServerTest, StopReturnsWhileAClientNeverReadsItsAnswers) {
+    answerBigUnderOneLock();
+    startServer();
+    WsClient silent;
+    ASSERT_TRUE(connect(silent));
+    for (int i = 0; i < 6; ++i) {
+        silent.sendText("big");
+    }
+    ASSERT_EQ(waitFor(WebSocketMessageType::Message, 6).size(), 6u);
+
+    auto stopping = std::async(std::launch::async, [this] { m_server->stop(); });
+    ASSERT_EQ(stopping.wait_for(kPatience), std::future_status::ready);
+    const auto closes = seen(WebSocketMessageType::Close);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].message.closeCode, kNormalClosureCode);
 }
 
 TEST_F(WebSocketServerTest, RefusesTheClientBeyondTheMostConnectionsWhileTheOthersWork) {
