@@ -57,9 +57,7 @@ CANOpenHandler::CANOpenHandler(qor::gxlcore::IService& service, std::mutex& driv
 }
 
 void CANOpenHandler::getValue(ws::WebSocket& socket, const Event& event) {
-    if (!hasParameterKeys(event, {"address"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    requireParameterKeys(event, {"address"});
     const std::string& addressText = (*event.eventParameters)[0].value;
     const auto address = toAddress(addressText);
     const auto dataType = dataTypeAt(m_service, address, addressText);
@@ -69,9 +67,7 @@ void CANOpenHandler::getValue(ws::WebSocket& socket, const Event& event) {
 }
 
 void CANOpenHandler::setValue(ws::WebSocket& socket, const Event& event) {
-    if (!hasParameterKeys(event, {"address", "value"})) {
-        throw std::runtime_error("Invalid event parameters");
-    }
+    requireParameterKeys(event, {"address", "value"});
     const std::string& addressText = (*event.eventParameters)[0].value;
     const std::string& value = (*event.eventParameters)[1].value;
     const auto address = toAddress(addressText);

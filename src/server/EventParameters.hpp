@@ -7,9 +7,8 @@
 
 namespace qor::config_server {
 
-// Parameters are read by position: the list must hold exactly these keys, in this order.
-bool hasParameterKeys(const msg::config_server::Event& event, std::initializer_list<std::string_view> keys);
-// The same check, failing the event with "Invalid event parameters".
+// Parameters are read by position: the list must hold exactly these keys, in this order, or the event
+// fails with "Invalid event parameters".
 void requireParameterKeys(const msg::config_server::Event& event,
                           std::initializer_list<std::string_view> keys);
 
