@@ -6,4 +6,5 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DRVQ_SANITIZE=ON >/dev/null
 cmake --build build-test -j"$(nproc)"
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+# Many end-to-end tests spend their time in the service's real waits, so more of them run than there are cores.
+ctest --test-dir build-test --output-on-failure -j"$(($(nproc) * 3))"
