@@ -9,13 +9,13 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "devices/DevicesFixture.hpp"
 #include "server/RVQConfig.hpp"
 #include "support/TempDir.hpp"
+#include "support/Timestamps.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -85,8 +85,7 @@ protected:
             ADD_FAILURE() << socket.sent.size() << " messages sent";
             return {};
         }
-        static const std::regex timestamp(R"("timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
-        return std::regex_replace(socket.sent[0], timestamp, R"("timestamp":"<time>")");
+        return test::maskedTimestamps(socket.sent[0], "<time>");
     }
 
     // The velocity-mode factors that the handler keeps for the next apply.

@@ -9,12 +9,12 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "devices/DevicesFixture.hpp"
+#include "support/Timestamps.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -96,7 +96,7 @@ std::string repeated(const std::string& key, std::size_t count) {
 }
 
 std::string maskedTimestamp(const std::string& document) {
-    return std::regex_replace(document, std::regex(R"("timestamp":"[^"]{24}")"), R"("timestamp":"T")");
+    return test::maskedTimestamps(document, "T");
 }
 
 class SafetyConfigurationEventsTest : public test::DevicesFixture {

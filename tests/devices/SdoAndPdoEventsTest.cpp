@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "devices/DevicesFixture.hpp"
 #include "server/CommunicationException.hpp"
 #include "support/ThrowMessage.hpp"
+#include "support/Timestamps.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -37,8 +37,7 @@ std::vector<T> firstOf(std::vector<T> list, std::size_t count) {
 
 // A sent document with its timestamp emptied, the one part of it that a test cannot know.
 std::string masked(const std::string& document) {
-    static const std::regex timestamp(R"("timestamp":"[^"]*")");
-    return std::regex_replace(document, timestamp, R"("timestamp":"")");
+    return test::maskedTimestamps(document, "");
 }
 
 std::string header(std::uint32_t id, const std::string& type) {

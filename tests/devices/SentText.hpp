@@ -1,18 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <regex>
 #include <string>
 
 #include "server/Handler.hpp"
+#include "support/Timestamps.hpp"
 
 namespace qor::config_server::test {
 
-// A sent document with its timestamp replaced by "T", once the timestamp has been checked to have the
-// 24 characters of a UTC time.
+// A sent document with its well-formed timestamp replaced by "T".
 inline std::string maskedTimestamp(const std::string& text) {
-    static const std::regex timestamp(R"("timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
-    return std::regex_replace(text, timestamp, R"("timestamp":"T")");
+    return maskedTimestamps(text, "T");
 }
 
 // The header that opens a document: the header number it takes, the masked timestamp, the request's

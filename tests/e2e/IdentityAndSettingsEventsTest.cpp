@@ -1,11 +1,11 @@
 #include <nlohmann/json.hpp>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e/Envelope.hpp"
 #include "e2e/ServiceFixture.hpp"
+#include "support/Timestamps.hpp"
 #include "support/WsClient.hpp"
 
 namespace qor::config_server::test {
@@ -37,8 +37,7 @@ protected:
             ADD_FAILURE() << "no answer";
             return "{}";
         }
-        static const std::regex timestamp(R"("timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")");
-        return std::regex_replace(message->data, timestamp, R"("timestamp":"<time>")");
+        return maskedTimestamps(message->data, "<time>");
     }
 
     std::string exchange(const std::string& eventJson, std::chrono::milliseconds timeout = 5s) {

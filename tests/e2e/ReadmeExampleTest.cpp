@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/ServiceFixture.hpp"
+#include "support/Timestamps.hpp"
 #include "support/WsClient.hpp"
 
 namespace qor::config_server::test {
@@ -33,11 +34,6 @@ std::vector<std::string> exampleBlocks() {
     return blocks;
 }
 
-std::string withTimestamp(const std::string& record, const std::string& timestamp) {
-    static const std::regex field(R"("timestamp":"[^"]*")");
-    return std::regex_replace(record, field, "\"timestamp\":\"" + timestamp + "\"");
-}
-
 using ReadmeExampleTest = ServiceFixture;
 
 TEST_F(ReadmeExampleTest, TheServiceAnswersTheExampleExchangeAsWritten) {
@@ -52,10 +48,8 @@ TEST_F(ReadmeExampleTest, TheServiceAnswersTheExampleExchangeAsWritten) {
         client.sendText(blocks[i]);
         const auto reply = client.receive();
         ASSERT_TRUE(reply) << blocks[i];
-        EXPECT_TRUE(std::regex_search(reply->data,
-                                      std::regex(R"("timestamp":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z")")))
-            << reply->data;
-        EXPECT_EQ(withTimestamp(reply->data, written["timestamp"]), written.dump()) << blocks[i];
+        // The written timestamp stands in for the reply's, which must be a well-formed UTC time.
+        EXPECT_EQ(maskedTimestamps(reply->data, written["timestamp"]), written.dump()) << blocks[i];
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,11 @@
 namespace qor::config_server::test {
 
 using namespace std::chrono_literals;
+
+// Whether the log on standard error holds the record: level name, context, function (any source line)
+// and the whole text.
+bool hasLogRecord(const std::string& log, const std::string& level, int context, const std::string& function,
+                  const std::string& text);
 
 // The service binary on the bundled configuration, in a folder of its own, on a free loopback port.
 class ServiceFixture : public ::testing::Test {
@@ -69,7 +73,7 @@ protected:
     // A log record on standard error: level name, context, function and the whole text.
     bool hasRecord(const std::string& level, int context, const std::string& function,
                    const std::string& text) {
-        return std::regex_search(service.standardError(), recordPattern(level, context, function, text));
+        return hasLogRecord(service.standardError(), level, context, function, text);
     }
 
     // Starts a further service on a free port: start-up must end with status 1 and this error record of
@@ -78,7 +82,7 @@ protected:
                               const std::map<std::string, std::string>& environment = {}) {
         other.start({"--port", std::to_string(freeLoopbackPort())}, environment);
         EXPECT_EQ(other.waitForExit(30s), 1) << text;
-        EXPECT_TRUE(std::regex_search(other.standardError(), recordPattern("ERROR", context, "main", text)))
+        EXPECT_TRUE(hasLogRecord(other.standardError(), "ERROR", context, "main", text))
             << text << "\n"
             << other.standardError();
     }
@@ -89,15 +93,6 @@ protected:
             ++count;
         }
         return count;
-    }
-
-    static std::regex recordPattern(const std::string& level, int context, const std::string& function,
-                                    const std::string& text) {
-        static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-        const auto quote = [](const std::string& s) { return std::regex_replace(s, special, R"(\$&)"); };
-        return std::regex(" ZERU " + level + " ctx=" + std::to_string(context) + " " + quote(function) +
-                              ":[0-9]+ " + quote(text) + "\n",
-                          std::regex::ECMAScript);
     }
 
     ServiceProcess service{RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config"};

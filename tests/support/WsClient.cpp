@@ -1,8 +1,12 @@
 #include "support/WsClient.hpp"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/parser.hpp>
 
 #include <algorithm>
@@ -38,26 +42,36 @@ void runUntil(net::io_context& context, tcp::socket& socket, const bool& done, C
 
 }  // namespace
 
+struct WsClient::Link {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket{context};
+    boost::beast::flat_buffer input;
+    boost::beast::http::fields responseFields;
+};
+
+WsClient::WsClient() : m_link(std::make_unique<Link>()) {}
+
 WsClient::~WsClient() {
     boost::system::error_code ignored;
-    m_socket.close(ignored);
+    m_link->socket.close(ignored);
 }
 
 bool WsClient::connect(const std::string& host, int port, const std::string& path,
                        const Headers& extraHeaders, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     boost::system::error_code ec;
-    tcp::resolver resolver(m_context);
+    tcp::resolver resolver(m_link->context);
     const auto endpoints = resolver.resolve(host, std::to_string(port), ec);
     if (ec) {
         return false;
     }
     bool done = false;
-    net::async_connect(m_socket, endpoints, [&](const boost::system::error_code& e, const tcp::endpoint&) {
-        ec = e;
-        done = true;
-    });
-    runUntil(m_context, m_socket, done, deadline);
+    net::async_connect(m_link->socket, endpoints,
+                       [&](const boost::system::error_code& e, const tcp::endpoint&) {
+                           ec = e;
+                           done = true;
+                       });
+    runUntil(m_link->context, m_link->socket, done, deadline);
     if (ec || !done) {
         return false;
     }
@@ -69,7 +83,7 @@ bool WsClient::connect(const std::string& host, int port, const std::string& pat
         request += name + ": " + value + "\r\n";
     }
     request += "\r\n";
-    net::write(m_socket, net::buffer(request), ec);
+    net::write(m_link->socket, net::buffer(request), ec);
     if (ec) {
         return false;
     }
@@ -77,9 +91,9 @@ bool WsClient::connect(const std::string& host, int port, const std::string& pat
     http::response_parser<http::empty_body> parser;
     while (!parser.is_header_done()) {
         std::size_t used = 0;
-        if (m_input.size() > 0) {
-            used = parser.put(m_input.data(), ec);
-            m_input.consume(used);
+        if (m_link->input.size() > 0) {
+            used = parser.put(m_link->input.data(), ec);
+            m_link->input.consume(used);
             if (ec && ec != http::error::need_more) {
                 return false;
             }
@@ -93,13 +107,13 @@ bool WsClient::connect(const std::string& host, int port, const std::string& pat
         }
     }
     const auto& response = parser.get();
-    m_responseFields = response.base();
+    m_link->responseFields = response.base();
     return response.result() == http::status::switching_protocols &&
            response[http::field::sec_websocket_accept] == kExpectedAccept;
 }
 
 std::string WsClient::responseHeader(const std::string& name) const {
-    return std::string(m_responseFields[name]);
+    return std::string(m_link->responseFields[name]);
 }
 
 void WsClient::sendText(const std::string& text) {
@@ -203,8 +217,8 @@ void WsClient::close(std::uint16_t code, const std::string& reason, std::chrono:
         }
     }
     boost::system::error_code ignored;
-    m_socket.shutdown(tcp::socket::shutdown_both, ignored);
-    m_socket.close(ignored);
+    m_link->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    m_link->socket.close(ignored);
 }
 
 bool WsClient::writeFrame(std::uint8_t opcode, bool fin, const std::string& payload) {
@@ -219,7 +233,7 @@ bool WsClient::writeFrame(std::uint8_t opcode, bool fin, const std::string& payl
 
 bool WsClient::writeRaw(const std::string& bytes) {
     boost::system::error_code ec;
-    net::write(m_socket, net::buffer(bytes), ec);
+    net::write(m_link->socket, net::buffer(bytes), ec);
     return !ec;
 }
 
@@ -227,32 +241,32 @@ bool WsClient::readSome(Clock::time_point deadline) {
     bool done = false;
     boost::system::error_code ec;
     std::size_t count = 0;
-    m_socket.async_read_some(m_input.prepare(16 * 1024),
-                             [&](const boost::system::error_code& e, std::size_t n) {
-                                 ec = e;
-                                 count = n;
-                                 done = true;
-                             });
-    runUntil(m_context, m_socket, done, deadline);
+    m_link->socket.async_read_some(m_link->input.prepare(16 * 1024),
+                                   [&](const boost::system::error_code& e, std::size_t n) {
+                                       ec = e;
+                                       count = n;
+                                       done = true;
+                                   });
+    runUntil(m_link->context, m_link->socket, done, deadline);
     if (ec == net::error::operation_aborted) {
         throw std::runtime_error("WsClient: timed out waiting for the server");
     }
     if (ec) {
         return false;
     }
-    m_input.commit(count);
+    m_link->input.commit(count);
     return true;
 }
 
 bool WsClient::readExactly(std::uint64_t count, std::string& out, Clock::time_point deadline) {
     while (count > 0) {
-        if (m_input.size() == 0 && !readSome(deadline)) {
+        if (m_link->input.size() == 0 && !readSome(deadline)) {
             return false;
         }
-        const auto available = m_input.data();
+        const auto available = m_link->input.data();
         const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, available.size()));
         out.append(static_cast<const char*>(available.data()), take);
-        m_input.consume(take);
+        m_link->input.consume(take);
         count -= take;
     }
     return true;

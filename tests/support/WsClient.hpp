@@ -1,12 +1,8 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/fields.hpp>
-
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,7 +42,7 @@ public:
 
     static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
-    WsClient() = default;
+    WsClient();
     ~WsClient();
 
     WsClient(const WsClient&) = delete;
@@ -93,10 +89,10 @@ private:
     bool readExactly(std::uint64_t count, std::string& out, std::chrono::steady_clock::time_point deadline);
     bool readFrame(Frame& frame, std::chrono::steady_clock::time_point deadline);
 
-    boost::asio::io_context m_context;
-    boost::asio::ip::tcp::socket m_socket{m_context};
-    boost::beast::flat_buffer m_input;
-    boost::beast::http::fields m_responseFields;
+    // The socket and its buffers, kept out of this header so that tests need not compile the network
+    // library.
+    struct Link;
+    std::unique_ptr<Link> m_link;
     bool m_closeSent = false;
     std::string m_partial;
     Message::Type m_partialType = Message::Type::Text;
