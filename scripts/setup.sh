@@ -2,7 +2,7 @@
 # Installs the Debian packages that the build and the tests need, where they are missing.
 set -euo pipefail
 
-packages=(g++ cmake make libboost-dev rapidjson-dev nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev
+packages=(g++ clang lld libclang-rt-14-dev cmake make libboost-dev rapidjson-dev nlohmann-json3-dev libfmt-dev libgtest-dev libgmock-dev
           googletest libbenchmark-dev)
 missing=()
 for package in "${packages[@]}"; do

@@ -156,10 +156,12 @@ TEST_F(SrdoEventsTest, GetReplyAppliedUnchangedWritesTheCommunicationOnlyWhateve
 
 TEST_F(SrdoEventsTest, AWordIsComparedAtEveryEntryAndWrittenFromEightZerosWhenItDiffers) {
     auto srdos = tenSrdos();
-    srdos[0]["mapping"] = {entry("SCW", "CAN_1", {1, 2, 3, 4, 5, 6, 7, 8}), entry("SSW", "CAN_8", {5})};
-    srdos[1]["mapping"] = {entry("SCW", "CAN_1", {2})};
-    srdos[2]["mapping"] = {entry("SCW", "CAN_1", {2}), entry("SCW", "SAFEIN_1", {3})};
-    srdos[4]["mapping"] = {entry("SCW", "PERMANENT_CAN_2", {4, 5}), entry("SCW", "PERMANENT_CAN_1", {6})};
+    srdos[0]["mapping"] =
+        json::array({entry("SCW", "CAN_1", {1, 2, 3, 4, 5, 6, 7, 8}), entry("SSW", "CAN_8", {5})});
+    srdos[1]["mapping"] = json::array({entry("SCW", "CAN_1", {2})});
+    srdos[2]["mapping"] = json::array({entry("SCW", "CAN_1", {2}), entry("SCW", "SAFEIN_1", {3})});
+    srdos[4]["mapping"] =
+        json::array({entry("SCW", "PERMANENT_CAN_2", {4, 5}), entry("SCW", "PERMANENT_CAN_1", {6})});
 
     test::ConsoleCapture output;
     handle(apply(srdos));
@@ -196,7 +198,7 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
     for (const auto& [failing, text] : cases) {
         auto srdos = tenSrdos();
         // Neither tested nor written, a changed word included.
-        srdos[3]["mapping"] = {failing, entry("SCW", "CAN_2", {7})};
+        srdos[3]["mapping"] = json::array({failing, entry("SCW", "CAN_2", {7})});
         auto before = service.calls().size();
         handle(apply(srdos));
         EXPECT_EQ(test::callsFrom(service, before), appliedCalls()) << text;
@@ -204,7 +206,8 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
         // Elsewhere the changed entries before it stay written, and nothing follows it.
         before = service.calls().size();
         const auto code = static_cast<std::uint32_t>(before);  // differs from what earlier rows wrote
-        srdos[0]["mapping"] = {entry("SCW", "CAN_3", {code}), failing, entry("SCW", "CAN_4", {1})};
+        srdos[0]["mapping"] =
+            json::array({entry("SCW", "CAN_3", {code}), failing, entry("SCW", "CAN_4", {1})});
         EXPECT_EQ(failureOf(apply(srdos)), text);
         EXPECT_EQ(test::callsFrom(service, before),
                   (Strings{"sendNMTCommand(128)", communicationWrite(1),
@@ -215,7 +218,7 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
 // SRDO_1 maps one changed word.
 json oneChangedWord() {
     auto srdos = tenSrdos();
-    srdos[0]["mapping"] = {entry("SCW", "CAN_1", {1})};
+    srdos[0]["mapping"] = json::array({entry("SCW", "CAN_1", {1})});
     return srdos;
 }
 
