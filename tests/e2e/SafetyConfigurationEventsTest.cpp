@@ -203,15 +203,9 @@ TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfiguratio
     EXPECT_EQ(value("0x27000208"), "3") << "written before the failure, not stored";
     EXPECT_EQ(value("0x27210020"), "32");
 
-    service.stop();
     ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
-    restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
-    const int restartedPort = freeLoopbackPort();
-    restarted.start({"--port", std::to_string(restartedPort)});
-    ASSERT_TRUE(restarted.waitForLine("Controller is ready!", 30s)) << restarted.standardError();
-    ASSERT_TRUE(restarted.waitForLine("- port : ", 30s)) << restarted.standardError();
     WsClient again;
-    ASSERT_TRUE(again.connect("127.0.0.1", restartedPort));
+    ASSERT_TRUE(restartOnStoredState(restarted, again));
     EXPECT_EQ(payload(read(again)), before);
 }
 

@@ -154,16 +154,9 @@ TEST_F(SdoAndPdoServiceTest, ARefusedRequestLeavesTheStoredConfigurationAfterARe
                        Parameters{{"sdo", R"({"list":[{"name":"SDO_5","params":{"can_id_client_server":1555,)"
                                           R"("can_id_server_client":1427}}]})"}}),
                   "Parsing error: Invalid SDO ID value");
-    service.stop();
-
     ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
-    restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
-    const int restartedPort = freeLoopbackPort();
-    restarted.start({"--port", std::to_string(restartedPort)});
-    ASSERT_TRUE(restarted.waitForLine("Controller is ready!", 30s)) << restarted.standardError();
-    ASSERT_TRUE(restarted.waitForLine("- port : ", 30s)) << restarted.standardError();
     WsClient again;
-    ASSERT_TRUE(again.connect("127.0.0.1", restartedPort));
+    ASSERT_TRUE(restartOnStoredState(restarted, again));
     EXPECT_EQ(test::call(again, "devices.getPDOsConfiguration")["pdos"]["list"], original);
 }
 

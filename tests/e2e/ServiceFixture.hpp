@@ -43,18 +43,26 @@ protected:
         ASSERT_TRUE(service.waitForLine("- port : ", 30s)) << service.standardError();
     }
 
-    // Stops the service, starts the binary again on the drive state the service stored, and returns the
-    // restarted service's answer to one event without parameters.
-    std::string answerAfterRestart(const std::string& type) {
-        ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
+    // Stops the service and starts the binary again on the drive state the service stored; true once the
+    // restarted drive is ready and the client is connected to it.
+    bool restartOnStoredState(ServiceProcess& restarted, WsClient& client) {
         restarted.setConfigValue("simulation", "stateDirectory", (service.folder() / "state").string());
         service.stop();
         const int restartedPort = freeLoopbackPort();
         restarted.start({"--port", std::to_string(restartedPort)});
-        WsClient client;
         if (!restarted.waitForLine("Controller is ready!", 30s) || !restarted.waitForLine("- port : ", 30s) ||
             !client.connect("127.0.0.1", restartedPort)) {
             ADD_FAILURE() << "the restarted service is not ready: " << restarted.standardError();
+            return false;
+        }
+        return true;
+    }
+
+    // The answer of the service restarted on its stored drive state to one event without parameters.
+    std::string answerAfterRestart(const std::string& type) {
+        ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
+        WsClient client;
+        if (!restartOnStoredState(restarted, client)) {
             return "{}";
         }
         client.sendText(envelope({eventJson(type, "id")}));
