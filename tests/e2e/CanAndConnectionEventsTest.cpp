@@ -1,20 +1,17 @@
 #include <nlohmann/json.hpp>
 
-#include "e2e/EventSession.hpp"
+#include "e2e/CanSettings.hpp"
+#include "e2e/DriveSession.hpp"
 
 namespace qor::config_server::test {
 namespace {
 
 using nlohmann::json;
 
-class CanAndConnectionEventsTest : public EventSession {};
-
-json withoutHeader(json reply) {
-    for (const char* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
-        reply.erase(key);
-    }
-    return reply;
-}
+class CanAndConnectionEventsTest : public DriveSession {
+protected:
+    void SetUp() override { open(); }
+};
 
 TEST_F(CanAndConnectionEventsTest, BothReadsShowTheBundledDrive) {
     const json can = call("devices.getCANConfiguration");
@@ -57,8 +54,8 @@ TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndResta
         {"0x10050020", "129"}, {"0x10170010", "250"}, {"0x10140020", "153"},
         {"0x10290108", "1"},   {"0x10290208", "2"},   {"0x10290308", "0"},
     };
-    for (const auto& [address, value] : objects) {
-        EXPECT_EQ(valueAt(address), value) << address;
+    for (const auto& [address, shown] : objects) {
+        EXPECT_EQ(value(address), shown) << address;
     }
 
     client.close();
@@ -81,7 +78,7 @@ TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInter
                    {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "6"}})["message"],
               "Connection failed");
     ASSERT_TRUE(succeeded(call("devices.applyConnectConfiguration", bundled)));
-    EXPECT_EQ(valueAt("0x10180120"), "2620") << "the drive answers again";
+    EXPECT_EQ(value("0x10180120"), "2620") << "the drive answers again";
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "devices/DevicesHandler.hpp"
-#include "e2e/EventSession.hpp"
+#include "e2e/CanSettings.hpp"
+#include "e2e/DriveSession.hpp"
 
 namespace qor::config_server::test {
 namespace {
@@ -43,8 +44,10 @@ std::string withParameterValue(std::string dcf, const std::string& section, cons
     return at == std::string::npos ? dcf : dcf.replace(at, length, value);
 }
 
-class ConfigurationFileEventsTest : public EventSession {
+class ConfigurationFileEventsTest : public DriveSession {
 protected:
+    void SetUp() override { open(); }
+
     std::string exported() {
         const json feedback = call("devices.exportConfiguration",
                                    {{"caller_name", "line tool"}, {"output_file_name", "line_7.dcf"}});
@@ -75,7 +78,7 @@ TEST_F(ConfigurationFileEventsTest, AnImportOfAModifiedDCFChangesTheDrive) {
     const json can = call("devices.getCANConfiguration");
     EXPECT_EQ(can["producer_time"], 500);
     EXPECT_EQ(can["emergency_error_code"], 2);
-    EXPECT_EQ(valueAt("0x10170010"), "500");
+    EXPECT_EQ(value("0x10170010"), "500");
     EXPECT_EQ(parameterValue(exported(), "1017"), "0x1F4");
 }
 

@@ -4,12 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 
-#include "e2e/Envelope.hpp"
+#include "e2e/EventCall.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/WsClient.hpp"
 
@@ -27,22 +26,11 @@ protected:
         ASSERT_TRUE(client.connect("127.0.0.1", port));
     }
 
-    // The answer to one event; the applies wait 5 s before they answer.
     nlohmann::json call(const std::string& type, const std::optional<Parameters>& parameters = {}) {
-        nlohmann::json event{{"eventType", type}, {"eventId", "e2e"}};
-        if (parameters) {
-            event["eventParameters"] = nlohmann::json::array();
-            for (const auto& [key, value] : *parameters) {
-                event["eventParameters"].push_back({{"key", key}, {"value", value}});
-            }
-        }
-        client.sendText(envelope({event.dump()}));
-        const auto message = client.receive(std::chrono::seconds(30));
-        if (!message) {
-            ADD_FAILURE() << type << ": no answer";
-            return {};
-        }
-        return nlohmann::json::parse(message->data);
+        return test::call(client, type, parameters);
+    }
+    nlohmann::json call(const std::string& type, const Parameters& parameters) {
+        return test::call(client, type, parameters);
     }
 
     // An object of the drive as "canopen.getValue" shows it.
@@ -55,12 +43,6 @@ protected:
     void setValue(const std::string& address, const std::string& text) {
         const auto answer = call("canopen.setValue", Parameters{{"address", address}, {"value", text}});
         ASSERT_EQ(answer["error"], 0) << address << " " << answer.dump();
-    }
-
-    static void expectSuccess(const nlohmann::json& answer) {
-        EXPECT_EQ(answer["progress"], 1.0) << answer.dump();
-        EXPECT_EQ(answer["error"], 0);
-        EXPECT_EQ(answer["message"], "");
     }
 
     WsClient client;

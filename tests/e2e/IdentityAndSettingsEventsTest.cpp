@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "e2e/Envelope.hpp"
+#include "e2e/EventCall.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/Timestamps.hpp"
 #include "support/WsClient.hpp"
@@ -53,20 +54,6 @@ protected:
         return json::parse(exchange(eventJson("canopen.getValue", "id", {{"address", address}})))["message"];
     }
 
-    static void expectSuccess(const json& feedback) {
-        EXPECT_EQ(feedback["progress"], 1.0) << feedback.dump();
-        EXPECT_EQ(feedback["error"], 0);
-        EXPECT_EQ(feedback["message"], "");
-    }
-
-    // The payload of a reply, without its header.
-    static json payloadOf(json reply) {
-        for (const auto* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
-            reply.erase(key);
-        }
-        return reply;
-    }
-
     WsClient client;
 };
 
@@ -110,7 +97,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheDeviceSettingsAreStoredUntilTheDefaults
                                                        {"polarity", "1"},
                                                        {"wheel_diameter", "999"}}));
     // The wheel diameter is the product's, whatever the apply carried.
-    EXPECT_EQ(payloadOf(call("devices.getConfiguration")),
+    EXPECT_EQ(withoutHeader(call("devices.getConfiguration")),
               json::parse(R"({"ratio":10,"gear_ratio_motor_revolutions":7,"gear_ratio_shaft_revolutions":3,)"
                           R"("polarity":true,"can_alim":false,"can_io_alim":true,"wheel_diameter":150})"));
     EXPECT_EQ(getValue("0x60910120"), "7");
@@ -120,7 +107,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheDeviceSettingsAreStoredUntilTheDefaults
     EXPECT_EQ(getValue("0x607E0008"), "192");
 
     expectSuccess(json::parse(exchange(eventJson("devices.restoreConfiguration", "id"), APPLY_TIMEOUT)));
-    EXPECT_EQ(payloadOf(call("devices.getConfiguration")),
+    EXPECT_EQ(withoutHeader(call("devices.getConfiguration")),
               json::parse(R"({"ratio":10,"gear_ratio_motor_revolutions":21,"gear_ratio_shaft_revolutions":2,)"
                           R"("polarity":false,"can_alim":true,"can_io_alim":true,"wheel_diameter":150})"));
     EXPECT_EQ(getValue("0x60910120"), "1");
@@ -146,7 +133,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheVelocityModeIsStoredWithItsFactorsAndSu
         R"("velocity_acceleration_delta_time":2,"velocity_deceleration_delta_speed":450,)"
         R"("velocity_deceleration_delta_time":3,"velocity_quick_stop_delta_time":4,)"
         R"("velocity_quick_stop_delta_speed":900})");
-    EXPECT_EQ(payloadOf(call("devices.getVelocityMode")), stored);
+    EXPECT_EQ(withoutHeader(call("devices.getVelocityMode")), stored);
     EXPECT_EQ(getValue("0x60460120"), "10");
     EXPECT_EQ(getValue("0x60460220"), "2500");
     EXPECT_EQ(getValue("0x60480210"), "2");
@@ -154,12 +141,12 @@ TEST_F(IdentityAndSettingsEventsTest, TheVelocityModeIsStoredWithItsFactorsAndSu
     EXPECT_EQ(getValue("0x604B0110"), "-3");
 
     client.close();
-    EXPECT_EQ(payloadOf(json::parse(answerAfterRestart("devices.getVelocityMode"))), stored);
+    EXPECT_EQ(withoutHeader(json::parse(answerAfterRestart("devices.getVelocityMode"))), stored);
 }
 
 TEST_F(IdentityAndSettingsEventsTest, ThePIDProfileIsStoredAndReset) {
     expectSuccess(apply("devices.applyPIDProfile", PID_PROFILE));
-    EXPECT_EQ(payloadOf(call("devices.getPIDProfile")),
+    EXPECT_EQ(withoutHeader(call("devices.getPIDProfile")),
               json::parse(R"({"proportional":1200,"integral":15,"derivative":0,)"
                           R"("integral_anti_windup_time_constant":60,"derivative_filter_time_constant":7})"));
     EXPECT_EQ(getValue("0x21000120"), "1200");
@@ -181,7 +168,7 @@ TEST_F(SettingsFailedStoreTest, TheAppliedValuesStayOnTheDriveAndTheFailureIsRep
     EXPECT_EQ(feedback["progress"], 0.0);
     EXPECT_EQ(feedback["error"], 1);
     EXPECT_EQ(feedback["message"], "Internal error : 5");
-    EXPECT_EQ(payloadOf(call("devices.getPIDProfile"))["proportional"], 1200);
+    EXPECT_EQ(withoutHeader(call("devices.getPIDProfile"))["proportional"], 1200);
     EXPECT_EQ(getValue("0x21000520"), "7");
 }
 

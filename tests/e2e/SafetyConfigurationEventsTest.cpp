@@ -3,6 +3,7 @@
 #include <string>
 
 #include "e2e/Envelope.hpp"
+#include "e2e/EventCall.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/WsClient.hpp"
 
@@ -54,14 +55,6 @@ json applyParameters(const json& sdis, const json& slss, int activateSbc = 2) {
     }
     parameters.push_back({{"key", "external_brake_presence"}, {"value", "true"}});
     return parameters;
-}
-
-// The drive's safety functions as the read answers them, without the header.
-json payload(json reply) {
-    for (const char* key : {"headerId", "timestamp", "version", "eventType", "eventId"}) {
-        reply.erase(key);
-    }
-    return reply;
 }
 
 class SafetyConfigurationServiceTest : public ServiceFixture {
@@ -140,7 +133,7 @@ TEST_F(SafetyConfigurationServiceTest, TheReadShowsEveryFunctionOfTheDrive) {
     for (int id = 1; id <= 3; ++id) {
         expected["SBCs"].push_back({{"brake_time_delay", 200}, {"id", "SBC" + std::to_string(id)}});
     }
-    EXPECT_EQ(payload(reply), expected);
+    EXPECT_EQ(withoutHeader(reply), expected);
 }
 
 TEST_F(SafetyConfigurationServiceTest, AnAppliedConfigurationIsStoredAndReadBackAfterTheReset) {
@@ -155,7 +148,7 @@ TEST_F(SafetyConfigurationServiceTest, AnAppliedConfigurationIsStoredAndReadBack
     EXPECT_EQ(feedback["error"], 0);
     EXPECT_EQ(feedback["message"], "");
     // The reset has reloaded what the drive stored.
-    const auto configuration = payload(read(client));
+    const auto configuration = withoutHeader(read(client));
     EXPECT_EQ(configuration["external_brake_presence"], true);
     EXPECT_EQ(configuration["STO"],
               json({{"restart_acknowledge_behavior", true}, {"activate_sbc", 2}, {"id", "STO1"}}));
@@ -186,7 +179,7 @@ TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfiguratio
     const auto stored =
         apply(applyParameters(json::array({sdi(21), sdi(22)}), json::array(), 1), APPLY_TIMEOUT);
     ASSERT_EQ(stored["error"], 0) << stored.dump();
-    const auto before = payload(read(client));
+    const auto before = withoutHeader(read(client));
     ASSERT_EQ(before["STO"]["activate_sbc"], 1);
 
     const auto tooMany = apply(applyParameters(json::array({sdi(31), sdi(32), sdi(33)}), json::array(), 3));
@@ -206,7 +199,7 @@ TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfiguratio
     ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
     WsClient again;
     ASSERT_TRUE(restartOnStoredState(restarted, again));
-    EXPECT_EQ(payload(read(again)), before);
+    EXPECT_EQ(withoutHeader(read(again)), before);
 }
 
 }  // namespace

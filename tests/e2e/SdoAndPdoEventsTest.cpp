@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "e2e/Envelope.hpp"
+#include "e2e/EventCall.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/WsClient.hpp"
 
@@ -11,33 +11,6 @@ namespace qor::config_server::test {
 namespace {
 
 using nlohmann::json;
-
-// An apply waits 5 s between its store and the reset before it answers.
-constexpr auto ANSWER_TIMEOUT = 30s;
-
-// One event on the client, its one answer parsed.
-json call(WsClient& client, const std::string& type, const std::optional<Parameters>& parameters = {}) {
-    json event{{"eventType", type}, {"eventId", "e2e"}};
-    if (parameters) {
-        event["eventParameters"] = json::array();
-        for (const auto& [key, value] : *parameters) {
-            event["eventParameters"].push_back({{"key", key}, {"value", value}});
-        }
-    }
-    client.sendText(envelope({event.dump()}));
-    const auto message = client.receive(ANSWER_TIMEOUT);
-    if (!message) {
-        ADD_FAILURE() << type << ": no answer";
-        return {};
-    }
-    return json::parse(message->data);
-}
-
-void expectSuccess(const json& feedback) {
-    EXPECT_EQ(feedback["progress"], 1.0) << feedback.dump();
-    EXPECT_EQ(feedback["error"], 0);
-    EXPECT_EQ(feedback["message"], "");
-}
 
 void expectFailure(const json& feedback, const std::string& text) {
     EXPECT_EQ(feedback["message"], text) << feedback.dump();
