@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "devices/DevicesFixture.hpp"
-#include "support/Timestamps.hpp"
+#include "devices/SentText.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -93,10 +93,6 @@ std::string repeated(const std::string& key, std::size_t count) {
     const auto part =
         std::find_if(parameters.begin(), parameters.end(), [&](const auto& p) { return p.first == key; });
     return json(std::vector<json>(count, json::parse(part->second)[0])).dump();
-}
-
-std::string maskedTimestamp(const std::string& document) {
-    return test::maskedTimestamps(document, "T");
 }
 
 class SafetyConfigurationEventsTest : public test::DevicesFixture {
@@ -195,7 +191,7 @@ TEST_F(SafetyConfigurationEventsTest, TheReadTakesEveryFunctionInDriveOrder) {
         R"("SBCs":[{"brake_time_delay":201,"id":"SBC1"},{"brake_time_delay":202,"id":"SBC2"},)"
         R"({"brake_time_delay":203,"id":"SBC3"}]})";
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(maskedTimestamp(socket.sent[0]), expected);
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[0]), expected);
 }
 
 TEST_F(SafetyConfigurationEventsTest, AFailedReadEndsTheReadWithItsStatus) {
@@ -216,7 +212,7 @@ TEST_F(SafetyConfigurationEventsTest, TheApplyWritesPartByPartThenStoresAndReset
 
     EXPECT_EQ(service.calls(), APPLIED);
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(maskedTimestamp(socket.sent[0]),
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[0]),
               R"({"headerId":)" + std::to_string(headerId) +
                   R"(,"timestamp":"T","version":"1.0.0","eventType":"devices.applySafetyConfiguration",)"
                   R"("eventId":"id-7","progress":1.0,"error":0,"message":""})");

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "devices/DevicesFixture.hpp"
+#include "devices/SentText.hpp"
 #include "server/CommunicationException.hpp"
 #include "support/ThrowMessage.hpp"
-#include "support/Timestamps.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -33,20 +33,6 @@ template <class T>
 std::vector<T> firstOf(std::vector<T> list, std::size_t count) {
     list.resize(count);
     return list;
-}
-
-// A sent document with its timestamp emptied, the one part of it that a test cannot know.
-std::string masked(const std::string& document) {
-    return test::maskedTimestamps(document, "");
-}
-
-std::string header(std::uint32_t id, const std::string& type) {
-    return R"({"headerId":)" + std::to_string(id) + R"(,"timestamp":"","version":"1.0.0","eventType":")" +
-           type + R"(","eventId":"id-7")";
-}
-
-std::string successFeedback(std::uint32_t id, const std::string& type) {
-    return header(id, type) + R"(,"progress":1.0,"error":0,"message":""})";
 }
 
 std::string sdoList(const Strings& names) {
@@ -114,8 +100,8 @@ TEST_F(SdoAndPdoEventsTest, TheSDOReadReportsTheFirstChannelOnly) {
     EXPECT_EQ(service.calls(), (Strings{"getSDOServerParameters(1)", "getComParameters()"}));
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(
-        masked(socket.sent[0]),
-        header(id, "devices.getSDOsConfiguration") +
+        test::maskedTimestamp(socket.sent[0]),
+        test::headerText(id, "devices.getSDOsConfiguration") +
             R"(,"sdos":{"list":[{"name":"SDO_1","params":{"can_id_client_server":1541,"can_id_server_client":1413}}]}})");
 }
 
@@ -146,8 +132,8 @@ TEST_F(SdoAndPdoEventsTest, ThePDOReadReportsEightPDOsWithTheReceiveInhibitTimes
     const std::string unmapped = R"(,"event_timer":0},"mapping":{"nb":0,"items":[]}})";
     ASSERT_EQ(socket.sent.size(), 1u);
     EXPECT_EQ(
-        masked(socket.sent[0]),
-        header(id, "devices.getPDOsConfiguration") + R"(,"pdos":{"list":[)" +
+        test::maskedTimestamp(socket.sent[0]),
+        test::headerText(id, "devices.getPDOsConfiguration") + R"(,"pdos":{"list":[)" +
             R"({"name":"RPDO_1","params":{"enable":true,"can_id":517,"transmission_type":255,"inhibit_time":11,)"
             R"("event_timer":0},"mapping":{"nb":2,"items":[1614807056,1627324448]}},)"
             R"({"name":"TPDO_1","params":{"enable":false,"can_id":389,"transmission_type":254,"inhibit_time":0,)"
@@ -198,7 +184,8 @@ TEST_F(SdoAndPdoEventsTest, AnSDOIsWrittenUnderItsNumberWhateverTheFirstKey) {
     EXPECT_EQ(service.calls(),
               concat({"sendNMTCommand(128)", "setSDOServerParameters(3, 1537, 1409)"}, STORE_AND_RESET));
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(masked(socket.sent[0]), successFeedback(id, "devices.applySDOsConfiguration"));
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[0]),
+              test::successFeedback(id, "devices.applySDOsConfiguration"));
 
     for (int n : {1, 2, 4}) {
         test::FakeService core;
@@ -224,7 +211,8 @@ TEST_F(SdoAndPdoEventsTest, EightPDOsAreWrittenMappingFirstThenStoredAndReset) {
     calls[5] = "setRPDOCommunication(2, 514, 0, 255, 0)";
     EXPECT_EQ(service.calls(), concat(concat({"sendNMTCommand(128)"}, calls), STORE_AND_RESET));
     ASSERT_EQ(socket.sent.size(), 1u);
-    EXPECT_EQ(masked(socket.sent[0]), successFeedback(id, "devices.applyPDOsConfiguration"));
+    EXPECT_EQ(test::maskedTimestamp(socket.sent[0]),
+              test::successFeedback(id, "devices.applyPDOsConfiguration"));
 }
 
 TEST_F(SdoAndPdoEventsTest, APDONamedEightTimesIsWrittenEightTimes) {
