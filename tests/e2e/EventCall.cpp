@@ -17,7 +17,7 @@ json call(WsClient& client, const std::string& type, const std::optional<Paramet
         }
     }
     client.sendText(envelope({event.dump()}));
-    const auto message = client.receive(std::chrono::seconds(30));
+    const auto message = client.receive();
     if (!message) {
         ADD_FAILURE() << type << ": no answer";
         return {};

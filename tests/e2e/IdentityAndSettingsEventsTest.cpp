@@ -14,9 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-// Longer than the store-and-reset wait of every apply.
-constexpr auto APPLY_TIMEOUT = 30s;
-
 const Parameters PID_PROFILE{{"proportional", "1200"},
                              {"integral", "15"},
                              {"derivative", "4294967296"},
@@ -32,8 +29,8 @@ protected:
     }
 
     // The next answer's text, its well-formed timestamp masked.
-    std::string receive(std::chrono::milliseconds timeout = 5s) {
-        const auto message = client.receive(timeout);
+    std::string receive() {
+        const auto message = client.receive();
         if (!message) {
             ADD_FAILURE() << "no answer";
             return "{}";
@@ -41,14 +38,14 @@ protected:
         return maskedTimestamps(message->data, "<time>");
     }
 
-    std::string exchange(const std::string& eventJson, std::chrono::milliseconds timeout = 5s) {
+    std::string exchange(const std::string& eventJson) {
         client.sendText(envelope({eventJson}));
-        return receive(timeout);
+        return receive();
     }
 
     json call(const std::string& type) { return json::parse(exchange(eventJson(type, "id"))); }
     json apply(const std::string& type, const Parameters& parameters) {
-        return json::parse(exchange(eventJson(type, "id", parameters), APPLY_TIMEOUT));
+        return json::parse(exchange(eventJson(type, "id", parameters)));
     }
     std::string getValue(const std::string& address) {
         return json::parse(exchange(eventJson("canopen.getValue", "id", {{"address", address}})))["message"];
@@ -106,7 +103,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheDeviceSettingsAreStoredUntilTheDefaults
     EXPECT_EQ(getValue("0x20100201"), "1");
     EXPECT_EQ(getValue("0x607E0008"), "192");
 
-    expectSuccess(json::parse(exchange(eventJson("devices.restoreConfiguration", "id"), APPLY_TIMEOUT)));
+    expectSuccess(json::parse(exchange(eventJson("devices.restoreConfiguration", "id"))));
     EXPECT_EQ(withoutHeader(call("devices.getConfiguration")),
               json::parse(R"({"ratio":10,"gear_ratio_motor_revolutions":21,"gear_ratio_shaft_revolutions":2,)"
                           R"("polarity":false,"can_alim":true,"can_io_alim":true,"wheel_diameter":150})"));

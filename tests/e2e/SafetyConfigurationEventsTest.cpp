@@ -12,9 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-// A successful apply waits 3 s between its parts and 5 s after its store.
-constexpr auto APPLY_TIMEOUT = 30s;
-
 json sdi(int window) {
     return {{"velocity_zero_window_u32", window}};
 }
@@ -64,14 +61,13 @@ protected:
         ASSERT_TRUE(client.connect("127.0.0.1", port));
     }
 
-    json call(WsClient& on, const std::string& type, const json* parameters = nullptr,
-              std::chrono::milliseconds timeout = 5s) {
+    json call(WsClient& on, const std::string& type, const json* parameters = nullptr) {
         json event = {{"eventType", type}, {"eventId", "safety"}};
         if (parameters != nullptr) {
             event["eventParameters"] = *parameters;
         }
         on.sendText(envelope({event.dump()}));
-        const auto message = on.receive(timeout);
+        const auto message = on.receive();
         if (!message) {
             ADD_FAILURE() << type << ": no answer";
             return {};
@@ -81,8 +77,8 @@ protected:
 
     json read(WsClient& on) { return call(on, "devices.getSafetyConfiguration"); }
 
-    json apply(const json& parameters, std::chrono::milliseconds timeout = 5s) {
-        return call(client, "devices.applySafetyConfiguration", &parameters, timeout);
+    json apply(const json& parameters) {
+        return call(client, "devices.applySafetyConfiguration", &parameters);
     }
 
     std::string value(const std::string& address) {
@@ -142,7 +138,7 @@ TEST_F(SafetyConfigurationServiceTest, AnAppliedConfigurationIsStoredAndReadBack
         slss.push_back(sls(number));
     }
 
-    const auto feedback = apply(applyParameters(json::array({sdi(21), sdi(22)}), slss), APPLY_TIMEOUT);
+    const auto feedback = apply(applyParameters(json::array({sdi(21), sdi(22)}), slss));
 
     EXPECT_EQ(feedback["progress"], 1.0) << feedback.dump();
     EXPECT_EQ(feedback["error"], 0);
@@ -177,7 +173,7 @@ TEST_F(SafetyConfigurationServiceTest, AnAppliedConfigurationIsStoredAndReadBack
 
 TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfigurationAsItWas) {
     const auto stored =
-        apply(applyParameters(json::array({sdi(21), sdi(22)}), json::array(), 1), APPLY_TIMEOUT);
+        apply(applyParameters(json::array({sdi(21), sdi(22)}), json::array(), 1));
     ASSERT_EQ(stored["error"], 0) << stored.dump();
     const auto before = withoutHeader(read(client));
     ASSERT_EQ(before["STO"]["activate_sbc"], 1);

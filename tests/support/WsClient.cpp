@@ -75,6 +75,8 @@ bool WsClient::connect(const std::string& host, int port, const std::string& pat
     if (ec || !done) {
         return false;
     }
+    // Without it, a message sent right after another waits for the server's delayed ACK.
+    m_link->socket.set_option(tcp::no_delay(true), ec);
 
     std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + host + ":" + std::to_string(port) +
                           "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + kKey +

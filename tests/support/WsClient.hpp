@@ -40,7 +40,9 @@ public:
 
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
-    static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
+    // Generous, since sanitized builds under a full parallel test run can be many times slower;
+    // it only bounds a wait that a fault would make endless.
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
 
     WsClient();
     ~WsClient();
