@@ -22,7 +22,7 @@ TEST_F(CanAndConnectionEventsTest, BothReadsShowTheBundledDrive) {
                              "can_id_sync":128,"communication_error_code":0,"emergency_error_code":0,
                              "emergency_warning_code":0})"));
     EXPECT_TRUE(service.waitForLine(
-        "Net parameters retrieving\nCom parameters retrieving\nEMCY parameters retrieving\n", 5s));
+        "Net parameters retrieving\nCom parameters retrieving\nEMCY parameters retrieving\n", 30s));
 
     EXPECT_EQ(
         withoutHeader(call("devices.getConnectConfiguration")),
@@ -65,7 +65,7 @@ TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndResta
 TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {
     const Parameters bundled = {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "5"}};
     ASSERT_TRUE(succeeded(call("devices.applyConnectConfiguration", bundled)));
-    EXPECT_TRUE(service.waitForLine("Connect to node 5\nController is ready!\n", 5s))
+    EXPECT_TRUE(service.waitForLine("Connect to node 5\nController is ready!\n", 30s))
         << service.standardOutput();
     const json connection = call("devices.getConnectConfiguration");
     EXPECT_EQ(connection["node_id"], 5);

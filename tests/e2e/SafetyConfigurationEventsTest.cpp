@@ -172,8 +172,7 @@ TEST_F(SafetyConfigurationServiceTest, AnAppliedConfigurationIsStoredAndReadBack
 }
 
 TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfigurationAsItWas) {
-    const auto stored =
-        apply(applyParameters(json::array({sdi(21), sdi(22)}), json::array(), 1));
+    const auto stored = apply(applyParameters(json::array({sdi(21), sdi(22)}), json::array(), 1));
     ASSERT_EQ(stored["error"], 0) << stored.dump();
     const auto before = withoutHeader(read(client));
     ASSERT_EQ(before["STO"]["activate_sbc"], 1);
