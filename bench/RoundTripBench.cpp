@@ -1,5 +1,6 @@
-// Round trip of "canopen.getValue" over loopback with 1 and 16 clients, and the resident memory of
-// the service with 128 idle clients. Run by hand against a release build; prints one line per figure.
+// Round trip of "canopen.getValue" over loopback with 1 and 16 clients, the resident memory of the
+// service with 128 idle clients, and its peak memory once 16 clients send the largest message it reads,
+// deeply nested, at the same time. Run by hand against a release build; prints one line per figure.
 
 #include <algorithm>
 #include <chrono>
@@ -67,14 +68,39 @@ void measureClients(int port, int clients) {
               << " us, p99 " << percentile(all, 0.99) << " us (" << all.size() << " round trips)\n";
 }
 
-std::string residentMemory(pid_t pid) {
+// A line of /proc/PID/status, such as "VmRSS:" or "VmHWM:".
+std::string memoryFigure(pid_t pid, const std::string& name) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return line.substr(line.find_first_not_of(" \t", 6));
+        if (line.rfind(name, 0) == 0) {
+            return line.substr(line.find_first_not_of(" \t", name.size()));
         }
     }
     return "unknown";
+}
+
+// Each client sends one message of the largest size read, all brackets, and waits for the probe's
+// answer that follows it.
+void sendNestedAtOnce(int port, int clients) {
+    const std::string nested(16 * 1024 * 1024 - 16, '[');
+    const std::string probe = envelope({eventJson("probe", "after")});
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&] {
+            WsClient client;
+            if (!client.connect("127.0.0.1", port)) {
+                throw std::runtime_error("connection refused");
+            }
+            client.sendText(nested);
+            client.sendText(probe);
+            if (!client.receive(120s)) {
+                throw std::runtime_error("no answer");
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
 }
 
 }  // namespace
@@ -91,7 +117,7 @@ int main() {
     measureClients(port, 1);
     measureClients(port, 16);
 
-    std::cout << "resident memory, no client: " << residentMemory(service.pid()) << '\n';
+    std::cout << "resident memory, no client: " << memoryFigure(service.pid(), "VmRSS:") << '\n';
     std::vector<std::unique_ptr<WsClient>> idle;
     for (int i = 0; i < 128; ++i) {
         idle.push_back(std::make_unique<WsClient>());
@@ -101,6 +127,11 @@ int main() {
         }
     }
     service.waitForLine("Total clients: 128\n", 30s);
-    std::cout << "resident memory, 128 idle clients: " << residentMemory(service.pid()) << '\n';
+    std::cout << "resident memory, 128 idle clients: " << memoryFigure(service.pid(), "VmRSS:") << '\n';
+    idle.clear();
+
+    sendNestedAtOnce(port, 16);
+    std::cout << "peak resident memory, 16 clients sending 16 MiB of nesting at once: "
+              << memoryFigure(service.pid(), "VmHWM:") << '\n';
     return 0;
 }

@@ -1,13 +1,22 @@
 #include "server/Server.hpp"
 
+#include <cstddef>
 #include <exception>
 #include <iostream>
 #include <stdexcept>
 
-#include "msg/Events.hpp"
 #include "server/FreedMemory.hpp"
 
 namespace qor::config_server {
+
+namespace {
+
+// Reading a text can take about 25 times its size in memory (a deeply nested one), so texts above this
+// size are read one at a time: many clients sending the largest messages at once cannot exhaust the
+// machine. Every legitimate message but an imported configuration file is far smaller.
+constexpr std::size_t kLargeTextBytes = 1024 * 1024;
+
+}  // namespace
 
 Server::Server(std::uint32_t port, const std::string& host, qor::gxlcore::IService& service,
                std::mutex& driveMutex)
@@ -77,9 +86,17 @@ void Server::onOpen(const ws::ConnectionState& connectionState, const ws::WebSoc
     std::cout << lines;
 }
 
+msg::config_server::Events Server::read(const std::string& text) {
+    std::unique_lock largeTextTurn(m_largeTextMutex, std::defer_lock);
+    if (text.size() > kLargeTextBytes) {
+        largeTextTurn.lock();
+    }
+    return json_dto::from_json<msg::config_server::Events>(text);
+}
+
 void Server::onText(ws::WebSocket& socket, const std::string& text) {
     try {
-        const auto events = json_dto::from_json<msg::config_server::Events>(text);
+        const auto events = read(text);
         for (const auto& event : events.events) {
             m_handlers.process(socket, event);
         }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "msg/Events.hpp"
 #include "server/Handlers.hpp"
 #include "ws/WebSocketServer.hpp"
 
@@ -30,9 +31,11 @@ private:
                    const ws::WebSocketMessage& message);
     void onOpen(const ws::ConnectionState& connectionState, const ws::WebSocketMessage& message);
     void onText(ws::WebSocket& socket, const std::string& text);
+    msg::config_server::Events read(const std::string& text);
 
     std::unique_ptr<ws::WebSocketServer> m_server;
     std::atomic<std::int32_t> m_clientCount{0};
+    std::mutex m_largeTextMutex;
     Handlers m_handlers;
 };
 
