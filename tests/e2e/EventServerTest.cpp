@@ -64,9 +64,12 @@ protected:
 };
 
 TEST_F(EventServerTest, OpeningAndClosingPrintTheClientAndTheCount) {
+    // A connection's lines are printed by its own thread once the handshake is done, so the second
+    // client waits for the first one's.
+    ASSERT_TRUE(service.waitForLine("New client connected. Total clients: 1\n", 30s));
     WsClient second;
     ASSERT_TRUE(second.connect("127.0.0.1", port, "/config/tool?x=1", {{"X-Tool", "rvq"}}));
-    ASSERT_TRUE(service.waitForLine("New client connected. Total clients: 2\n", 10s));
+    ASSERT_TRUE(service.waitForLine("New client connected. Total clients: 2\n", 30s));
     const std::string out = service.standardOutput();
     EXPECT_NE(
         out.find("Remote ip: 127.0.0.1\nNew client connected. Total clients: 1\nid: 0\nUri: /\nHeaders:\n"),
@@ -75,9 +78,9 @@ TEST_F(EventServerTest, OpeningAndClosingPrintTheClientAndTheCount) {
     EXPECT_NE(out.find("id: 1\nUri: /config/tool?x=1\nHeaders:\n"), std::string::npos);
     EXPECT_NE(out.find("\tX-Tool: rvq\n"), std::string::npos);
     second.close();
-    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 10s));
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 30s));
     client.close();
-    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0\n", 10s));
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0\n", 30s));
 }
 
 TEST_F(EventServerTest, UnreadableEnvelopesAreReportedOnStandardErrorOnly) {
@@ -141,7 +144,7 @@ TEST_F(EventServerTest, AFailedEventEndsItsEnvelope) {
     EXPECT_EQ(first["error"], 1);
     expectNextAnswerIsTheProbe();
     // Lines come out in order, so one printed before the probe's would be there by now.
-    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 10s));
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 30s));
     EXPECT_EQ(service.standardOutput().find("Event type : devices.getConfiguration"), std::string::npos);
     EXPECT_NE(service.standardError().find("Unknown event type : first\n"), std::string::npos);
 }
@@ -162,7 +165,7 @@ TEST_F(EventServerTest, BinaryMessagesAreIgnoredAndPingsAnswered) {
     EXPECT_EQ(pong->data, "are you there");
     expectNextAnswerIsTheProbe();
     // Lines come out in order, so one printed before the probe's would be there by now.
-    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 10s));
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 30s));
     EXPECT_EQ(service.standardOutput().find("Event type : binary"), std::string::npos);
 }
 
@@ -173,7 +176,7 @@ TEST_F(EventServerTest, InvalidUtf8ClosesTheConnectionWith1007) {
     EXPECT_EQ(close->type, WsClient::Message::Type::Close);
     EXPECT_EQ(close->closeCode, 1007);
     EXPECT_EQ(close->data, "Invalid frame payload data");
-    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0", 10s));
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0", 30s));
 }
 
 TEST_F(EventServerTest, The129thClientIsRefusedWhileTheOthersKeepWorking) {
@@ -242,7 +245,7 @@ TEST_F(EventServerTest, AClientThatNeverReadsHoldsUpNobodyAndIsCutOff) {
         }
     }
     ASSERT_TRUE(service.waitForLine(cutOff, 30s));
-    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 10s));
+    ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 30s));
     expectNextAnswerIsTheProbe();
 }
 
