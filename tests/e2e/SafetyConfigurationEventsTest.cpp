@@ -34,7 +34,7 @@ json slsa(int number) {
 }
 
 // The seven parts of an apply, each value the JSON text of its part.
-json applyParameters(const json& sdis, const json& slss, int activateSbc = 2) {
+Parameters applyParameters(const json& sdis, const json& slss, int activateSbc = 2) {
     const json parts = {
         {"STO", {{"restart_acknowledge_behavior", true}, {"activate_sbc", activateSbc}}},
         {"SMS",
@@ -46,11 +46,11 @@ json applyParameters(const json& sdis, const json& slss, int activateSbc = 2) {
         {"SLSas", json::array({slsa(1), slsa(2)})},
         {"SBCs", json::array()},
     };
-    json parameters = json::array();
+    Parameters parameters;
     for (const auto& [key, part] : parts.items()) {
-        parameters.push_back({{"key", key}, {"value", part.dump()}});
+        parameters.emplace_back(key, part.dump());
     }
-    parameters.push_back({{"key", "external_brake_presence"}, {"value", "true"}});
+    parameters.emplace_back("external_brake_presence", "true");
     return parameters;
 }
 
@@ -61,29 +61,14 @@ protected:
         ASSERT_TRUE(client.connect("127.0.0.1", port));
     }
 
-    json call(WsClient& on, const std::string& type, const json* parameters = nullptr) {
-        json event = {{"eventType", type}, {"eventId", "safety"}};
-        if (parameters != nullptr) {
-            event["eventParameters"] = *parameters;
-        }
-        on.sendText(envelope({event.dump()}));
-        const auto message = on.receive();
-        if (!message) {
-            ADD_FAILURE() << type << ": no answer";
-            return {};
-        }
-        return json::parse(message->data);
-    }
+    static json read(WsClient& on) { return call(on, "devices.getSafetyConfiguration"); }
 
-    json read(WsClient& on) { return call(on, "devices.getSafetyConfiguration"); }
-
-    json apply(const json& parameters) {
-        return call(client, "devices.applySafetyConfiguration", &parameters);
+    json apply(const Parameters& parameters) {
+        return call(client, "devices.applySafetyConfiguration", parameters);
     }
 
     std::string value(const std::string& address) {
-        const json parameters = {{{"key", "address"}, {"value", address}}};
-        return call(client, "canopen.getValue", &parameters)["message"];
+        return call(client, "canopen.getValue", Parameters{{"address", address}})["message"];
     }
 
     WsClient client;
@@ -93,7 +78,7 @@ TEST_F(SafetyConfigurationServiceTest, TheReadShowsEveryFunctionOfTheDrive) {
     const auto reply = read(client);
 
     EXPECT_EQ(reply["eventType"], "devices.getSafetyConfiguration");
-    EXPECT_EQ(reply["eventId"], "safety");
+    EXPECT_EQ(reply["eventId"], "e2e");
     json expected = {
         {"external_brake_presence", false},
         {"STO", {{"restart_acknowledge_behavior", false}, {"activate_sbc", 0}, {"id", "STO1"}}},

@@ -9,9 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "e2e/Envelope.hpp"
+#include "e2e/EventCall.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/WsClient.hpp"
 
@@ -346,9 +345,7 @@ TEST_F(StartupTest, LocalModeWritesTheBenchIdentityOnceTheLinkIsReady) {
     WsClient client;
     ASSERT_TRUE(client.connect("127.0.0.1", port));
     const auto read = [&](const std::string& address) {
-        client.sendText(envelope({eventJson("canopen.getValue", "id", Parameters{{"address", address}})}));
-        const auto answer = client.receive();
-        return answer ? nlohmann::json::parse(answer->data)["message"].get<std::string>() : std::string();
+        return call(client, "canopen.getValue", Parameters{{"address", address}})["message"];
     };
     // The writes follow the ready record within the same cycle of the supervision loop.
     for (int attempt = 0; attempt < 100 && read("0x10140020") != "133"; ++attempt) {
