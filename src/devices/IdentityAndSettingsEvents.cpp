@@ -39,20 +39,12 @@ RVQProduct findProduct(const std::string& reference) {
 }
 
 // The hardware number, then the revision as one character: 1 is A, 26 is Z; a revision beyond a byte is
-// '-'. A code past ASCII is written as that code point in UTF-8, or the reply could not be sent at all.
+// '-'. A code past ASCII is that Latin-1 character, as every record's text takes such a byte.
 std::string hardwareId(std::uint32_t number, std::uint32_t revision) {
     if (revision > 0xFF) {
         return fmt::format("{}-", number);
     }
-    const auto code = static_cast<std::uint8_t>(revision + 64);
-    std::string letter;
-    if (code < 0x80) {
-        letter += static_cast<char>(code);
-    } else {
-        letter += static_cast<char>(0xC0 | (code >> 6));
-        letter += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return fmt::format("{}{}", number, letter);
+    return fmt::format("{}{}", number, static_cast<char>(revision + 64));
 }
 
 }  // namespace

@@ -100,5 +100,13 @@ TEST_F(ConfigurationFileEventsTest, AnImportOfGarbageChangesNothing) {
     EXPECT_EQ(exported(), before);
 }
 
+// A file written by a Latin-1 tool: its text reaches the client as the same characters in UTF-8.
+TEST_F(ConfigurationFileEventsTest, AnImportedLatin1TextIsAnsweredAsUTF8) {
+    const std::string dcf = withParameterValue(exported(), "2035", "Caf\xE9 \xB5-drive");
+    ASSERT_TRUE(succeeded(call("devices.importConfiguration", {{"dcf_file", encoded(dcf)}})));
+    EXPECT_EQ(value("0x20350000"), "Caf\xC3\xA9 \xC2\xB5-drive");
+    EXPECT_EQ(value("0x20350000"), "Caf\xC3\xA9 \xC2\xB5-drive") << "the connection stays open";
+}
+
 }  // namespace
 }  // namespace qor::config_server::test

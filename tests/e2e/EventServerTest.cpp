@@ -86,12 +86,17 @@ TEST_F(EventServerTest, OpeningAndClosingPrintTheClientAndTheCount) {
 TEST_F(EventServerTest, UnreadableEnvelopesAreReportedOnStandardErrorOnly) {
     const std::string valid = envelope({eventJson("probe", "x")});
     const std::string loneSurrogate = envelope({eventJson("probe", R"(\uDC00)")});
+    const std::string longControl =
+        envelope({eventJson("probe", std::string(40, 'c') + "\x1a" + std::string(40, 'c'))});
     const std::pair<std::string, std::string> cases[] = {
         // Nesting of any depth is read without recursion, so it cannot exhaust the stack.
         {std::string(1000000, '['), "JSON parse error: 'Invalid value.' (offset: 1000000)"},
         // A lone surrogate would decode to bytes that no answer may carry.
         {loneSurrogate, "JSON parse error: 'The surrogate pair in string is invalid.' (offset: " +
                             std::to_string(loneSurrogate.find('\\')) + ")"},
+        // A control character would be echoed unescaped, however long the string around it.
+        {longControl, "JSON parse error: 'Invalid encoding in string.' (offset: " +
+                          std::to_string(longControl.find('\x1a')) + ")"},
         {"", "JSON parse error: 'The document is empty.' (offset: 0)"},
         {"   ", "JSON parse error: 'The document is empty.' (offset: 3)"},
         {R"({"a":1} {"b":2})",

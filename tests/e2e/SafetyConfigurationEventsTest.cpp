@@ -182,5 +182,21 @@ TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfiguratio
     EXPECT_EQ(withoutHeader(read(again)), before);
 }
 
+// The JSON library quotes what it last read byte by byte, here the first half of the "é".
+TEST_F(SafetyConfigurationServiceTest, AFailureTextThatCutsACharacterIsAnsweredOnTheOpenConnection) {
+    Parameters parameters = applyParameters(json::array(), json::array());
+    for (auto& [key, text] : parameters) {
+        if (key == "STO") {
+            text = "\xC3\xA9";
+        }
+    }
+    const auto failed = apply(parameters);
+    EXPECT_EQ(
+        failed["message"],
+        "Internal error: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+        "while parsing value - invalid literal; last read: '\xC3\x83'");
+    EXPECT_EQ(value("0x27000208"), "0");
+}
+
 }  // namespace
 }  // namespace qor::config_server::test

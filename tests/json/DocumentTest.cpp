@@ -75,6 +75,11 @@ TEST(DocumentTest, ParsesOneDocumentAfterAnyPartOfAByteOrderMark) {
         {R"({"v":"\uD800x"})", "JSON parse error: 'The surrogate pair in string is invalid.' (offset: 6)"},
         {"{\"v\":\"\x01\"}", "JSON parse error: 'Invalid encoding in string.' (offset: 6)"},
         {"{\"v\":\"a\x1f\"}", "JSON parse error: 'Invalid encoding in string.' (offset: 7)"},
+        // Past the first 16 bytes of a string as well as within them.
+        {"{\"v\":\"" + std::string(40, 'a') + "\x1a\"}",
+         "JSON parse error: 'Invalid encoding in string.' (offset: 46)"},
+        {"{\"" + std::string(40, 'a') + "\x1f\":7}",
+         "JSON parse error: 'Invalid encoding in string.' (offset: 42)"},
     };
     for (const ParseCase& c : cases) {
         One<std::uint32_t> read;
@@ -153,6 +158,28 @@ TEST(DocumentTest, WritesCompactTextInTheWritersDefaultForm) {
         {json_dto::to_json(One<std::string>{"\"\\/\b\f\n\r\t\x01\x1f\x7f \xC3\xA9"}),
          "{\"v\":\"\\\"\\\\/\\b\\f\\n\\r\\t\\u0001\\u001F\x7f \xC3\xA9\"}"},
         {json_dto::to_json(One<std::string>{std::string("a\0b", 3)}), R"({"v":"a\u0000b"})"},
+        {json_dto::to_json(One<std::string>{std::string(40, 'a') + "\x1a\x1f" + std::string(40, 'a')}),
+         R"({"v":")" + std::string(40, 'a') + R"(\u001A\u001F)" + std::string(40, 'a') + R"("})"},
+    };
+    for (const WriteCase& c : cases) {
+        EXPECT_EQ(c.written, c.expected);
+    }
+}
+
+// Texts of older tools and drives hold Latin-1; an answer must be UTF-8 whatever its strings hold.
+TEST(DocumentTest, ABytePastASCIIThatBeginsNoUTF8CharacterIsWrittenAsItsLatin1Character) {
+    const std::vector<WriteCase> cases = {
+        {json_dto::to_json(One<std::string>{"caf\xE9"}), "{\"v\":\"caf\xC3\xA9\"}"},
+        {json_dto::to_json(One<std::string>{"\xC3"}), "{\"v\":\"\xC3\x83\"}"},
+        {json_dto::to_json(One<std::string>{"\xC3\xA9\xFF\xC3\xA9"}), "{\"v\":\"\xC3\xA9\xC3\xBF\xC3\xA9\"}"},
+        {json_dto::to_json(One<std::string>{"\x80\xBF"}), "{\"v\":\"\xC2\x80\xC2\xBF\"}"},
+        // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
+        {json_dto::to_json(One<std::string>{"\xC0\xAF"}), "{\"v\":\"\xC3\x80\xC2\xAF\"}"},
+        {json_dto::to_json(One<std::string>{"\xED\xA0\x80"}), "{\"v\":\"\xC3\xAD\xC2\xA0\xC2\x80\"}"},
+        {json_dto::to_json(One<std::string>{"\xF4\x90\x80\x80"}),
+         "{\"v\":\"\xC3\xB4\xC2\x90\xC2\x80\xC2\x80\"}"},
+        {json_dto::to_json(One<std::string>{"\xF0\x9F\x98\x80 \xE2\x82"}),
+         "{\"v\":\"\xF0\x9F\x98\x80 \xC3\xA2\xC2\x82\"}"},
     };
     for (const WriteCase& c : cases) {
         EXPECT_EQ(c.written, c.expected);
