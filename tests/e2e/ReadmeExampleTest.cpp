@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/Envelope.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/Timestamps.hpp"
 #include "support/WsClient.hpp"
@@ -13,21 +14,19 @@
 namespace qor::config_server::test {
 namespace {
 
-const std::string EXAMPLE_SECTION = "## A first exchange\n";
-
-// The json blocks of the README's example exchange, in their order: an envelope, then its reply.
-std::vector<std::string> exampleBlocks() {
+// The blocks of one language in a section of the README, in their order.
+std::vector<std::string> readmeBlocks(const std::string& heading, const std::string& language) {
     std::ifstream file(RVQ_SOURCE_DIR "/README.md");
     std::stringstream content;
     content << file.rdbuf();
     const std::string readme = content.str();
-    const auto begin = readme.find(EXAMPLE_SECTION);
+    const auto begin = readme.find(heading);
     if (begin == std::string::npos) {
         return {};
     }
-    const std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+    const std::string section = readme.substr(begin, readme.find("\n#", begin + 1) - begin);
     std::vector<std::string> blocks;
-    const std::regex block("```json\n([^`]*)```");
+    const std::regex block("```" + language + "\n([^`]*)```");
     for (std::sregex_iterator at(section.begin(), section.end(), block), end; at != end; ++at) {
         blocks.push_back((*at)[1]);
     }
@@ -37,7 +36,8 @@ std::vector<std::string> exampleBlocks() {
 using ReadmeExampleTest = ServiceFixture;
 
 TEST_F(ReadmeExampleTest, TheServiceAnswersTheExampleExchangeAsWritten) {
-    const std::vector<std::string> blocks = exampleBlocks();
+    // An envelope, then its reply.
+    const std::vector<std::string> blocks = readmeBlocks("## A first exchange\n", "json");
     ASSERT_GE(blocks.size(), 4u) << "no example exchange in the README";
     ASSERT_EQ(blocks.size() % 2, 0u) << "every envelope of the README is followed by its reply";
     startReady();
@@ -51,6 +51,23 @@ TEST_F(ReadmeExampleTest, TheServiceAnswersTheExampleExchangeAsWritten) {
         // The written timestamp stands in for the reply's, which must be a well-formed UTC time.
         EXPECT_EQ(maskedTimestamps(reply->data, written["timestamp"]), written.dump()) << blocks[i];
     }
+}
+
+TEST_F(ReadmeExampleTest, TheUnreadableEnvelopeGetsNoAnswerAndItsLineOnStandardError) {
+    const std::vector<std::string> envelopes = readmeBlocks("### The envelope\n", "json");
+    const std::vector<std::string> lines = readmeBlocks("### The envelope\n", "text");
+    ASSERT_EQ(envelopes.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    startReady();
+    WsClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", port));
+    client.sendText(envelopes[0]);
+    // The next answer is the probe's: the envelope before it had none.
+    client.sendText(envelope({eventJson("probe", "p")}));
+    const auto answer = client.receive();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(nlohmann::json::parse(answer->data)["eventId"], "p");
+    EXPECT_NE(service.standardError().find(lines[0]), std::string::npos) << service.standardError();
 }
 
 }  // namespace
