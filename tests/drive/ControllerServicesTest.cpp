@@ -310,17 +310,28 @@ TEST_F(ControllerServicesTest, CANInterfacesAreTheListedOnes) {
     EXPECT_EQ(devices[1].name, "can1");
     EXPECT_FALSE(devices[1].active);
     EXPECT_FALSE(devices[1].vcan);
-    ASSERT_EQ(c.setCanDeviceParameters({"can1", 1000000, true, false}), STATUS_OK);
-    ASSERT_EQ(c.getCanDevices(devices), STATUS_OK);
-    EXPECT_TRUE(devices[1].active);
-    EXPECT_EQ(devices[1].bitrate, 1000000u);
-    EXPECT_EQ(c.setCanDeviceParameters({"can7", 1000000, true, false}), STATUS_INVALID_ARGUMENT);
     std::string name;
     std::uint32_t bitrate = 0;
     ASSERT_EQ(c.getCanDevice(name), STATUS_OK);
     ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
     EXPECT_EQ(name, "vcan0");
     EXPECT_EQ(bitrate, 1000000u);
+
+    // The interface whose settings the core is handed becomes the one it connects over.
+    ASSERT_EQ(c.setCanDeviceParameters({"can1", 250000, true, false}), STATUS_OK);
+    ASSERT_EQ(c.getCanDevices(devices), STATUS_OK);
+    EXPECT_TRUE(devices[1].active);
+    EXPECT_EQ(devices[1].bitrate, 250000u);
+    EXPECT_EQ(c.setCanDeviceParameters({"can7", 1000000, true, false}), STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(c.getCanDevice(name), STATUS_OK);
+    ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
+    EXPECT_EQ(name, "can1");
+    EXPECT_EQ(bitrate, 250000u);
+    ASSERT_EQ(c.connect(5), STATUS_OK);
+    ICommunicationService::IdentityInfo identity;
+    EXPECT_EQ(c.getIdentity(identity), STATUS_OK);
+    ASSERT_EQ(c.setCanDeviceParameters({"can1", 250000, false, false}), STATUS_OK);
+    EXPECT_EQ(c.getIdentity(identity), STATUS_NOT_CONNECTED) << "the interface in use is down";
 }
 
 TEST_F(ControllerServicesTest, CANSettingsAreKeptByStoreAndResetAndUndoneByRestore) {

@@ -81,5 +81,28 @@ TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInter
     EXPECT_EQ(value("0x10180120"), "2620") << "the drive answers again";
 }
 
+// The host with two active virtual interfaces; the drive answers on either.
+class TwoInterfacesTest : public DriveSession {
+protected:
+    void SetUp() override {
+        open({{"canInterfaces", "vcan0:1000000:active:virtual,vcan1:500000:active:virtual"}});
+    }
+};
+
+TEST_F(TwoInterfacesTest, TheConnectionApplyConnectsOverTheInterfaceItNames) {
+    EXPECT_EQ(call("devices.getConnectConfiguration")["current_can_interface"], "vcan0");
+
+    expectSuccess(call("devices.applyConnectConfiguration",
+                       {{"can_interface", "vcan1"}, {"bitrate", "1000000"}, {"node_id", "5"}}));
+    const json connection = call("devices.getConnectConfiguration");
+    EXPECT_EQ(connection["current_can_interface"], "vcan1") << connection.dump();
+    EXPECT_EQ(connection["bitrate"], 500000) << "the listed bit rate is kept";
+    EXPECT_EQ(value("0x10180120"), "2620") << "the drive answers over vcan1";
+
+    expectSuccess(call("devices.applyConnectConfiguration",
+                       {{"can_interface", "vcan0"}, {"bitrate", "1000000"}, {"node_id", "5"}}));
+    EXPECT_EQ(call("devices.getConnectConfiguration")["current_can_interface"], "vcan0");
+}
+
 }  // namespace
 }  // namespace qor::config_server::test
