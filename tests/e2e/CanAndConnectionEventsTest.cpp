@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "e2e/CanSettings.hpp"
 #include "e2e/DriveSession.hpp"
 
@@ -60,6 +62,24 @@ TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndResta
 
     client.close();
     EXPECT_EQ(withoutHeader(json::parse(answerAfterRestart("devices.getCANConfiguration"))), expected);
+}
+
+TEST_F(CanAndConnectionEventsTest, ASyncProducerSurvivesItsGetApplyRoundTrip) {
+    setValue("0x10050020", std::to_string(0x40000080));
+    const json read = withoutHeader(call("devices.getCANConfiguration"));
+    ASSERT_TRUE(read.contains("can_id_sync")) << read.dump();
+    EXPECT_EQ(read["can_id_sync"], 0x80);
+
+    // The reply's values in the apply's order, which is the reply's.
+    Parameters unchanged;
+    for (const auto& [key, ignored] : APPLIED_CAN_CONFIGURATION) {
+        const json& shown = read[key];
+        unchanged.emplace_back(key, shown.is_boolean() ? (shown.get<bool>() ? "1" : "0") : shown.dump());
+    }
+    expectSuccess(call("devices.applyCANConfiguration", unchanged));
+
+    EXPECT_EQ(value("0x10050020"), std::to_string(0x40000080)) << "still the SYNC producer, stored";
+    EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), read);
 }
 
 TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {
