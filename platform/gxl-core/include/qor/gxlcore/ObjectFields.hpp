@@ -77,10 +77,10 @@ public:
         return *this;
     }
 
-    ObjectReads& cobId(ObjectAddress address, std::uint16_t& field) {
+    ObjectReads& cobId(ObjectAddress address, std::uint16_t& value) {
         std::uint32_t object = 0;
-        this->field(address, object);
-        field = cobIdField(object);
+        field(address, object);
+        value = cobIdField(object);
         return *this;
     }
 
@@ -144,12 +144,12 @@ public:
     }
 
     // The flags that the object holds stay as they are.
-    ObjectWrites& cobId(ObjectAddress address, std::uint16_t field) {
+    ObjectWrites& cobId(ObjectAddress address, std::uint16_t value) {
         std::uint32_t object = 0;
         if (m_status == STATUS_OK) {
             m_status = readField(m_drive, address, object);
         }
-        return this->field(address, withCobIdField(object, field));
+        return field(address, withCobIdField(object, value));
     }
 
     // A rule of the record as a whole; the first failure counts.
