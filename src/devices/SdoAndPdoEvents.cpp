@@ -83,9 +83,8 @@ void DevicesHandler::getSDOsConfiguration(ws::WebSocket& socket, const Event& ev
     msg::config_server::SDOsConfiguration reply;
     SDO& sdo = reply.sdos.emplace_back();
     sdo.name = SDO_NAMES[0].name;
-    // The reply carries each COB-ID in 16 bits.
-    sdo.params.can_id_client_server = static_cast<std::uint16_t>(server.cobIdClientServer);
-    sdo.params.can_id_server_client = static_cast<std::uint16_t>(server.cobIdServerClient);
+    sdo.params.can_id_client_server = server.cobIdClientServer;
+    sdo.params.can_id_server_client = server.cobIdServerClient;
     sendReply(socket, event, reply);
 }
 

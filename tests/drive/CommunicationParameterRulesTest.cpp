@@ -103,11 +103,12 @@ TEST_F(CommunicationParameterRulesTest, COBIDsAndTransmissionTypesStayWithinWhat
              return c.setSDOServerParameters(2, {0x800, 0x582});
          },
          STATUS_OUT_OF_LIMITS},
-        {"SDO server disabled",
+        {"SDO server that stays disabled",
          [&] {
-             return c.setSDOServerParameters(2, {0x80000602, 0x80000582});
+             return c.setSDOServerParameters(2, {0x602, 0x582});
          },
          STATUS_OK},
+
         {"synchronous receive",
          [&] {
              return c.setRPDOCommunication(2, {0x302, 1, 240, 0});
@@ -152,6 +153,13 @@ TEST_F(CommunicationParameterRulesTest, COBIDsAndTransmissionTypesStayWithinWhat
     Communication tpdo;
     ASSERT_EQ(c.getTPDOCommunication(2, tpdo), STATUS_OK);
     EXPECT_EQ(tpdo.transmissionType, 252u);
+
+    // The rule holds for the object as written: the extended frame bit that it keeps allows 29 bits.
+    ASSERT_EQ(c.setValueUInt32(0x14010100, 0x20000302), STATUS_OK);
+    EXPECT_EQ(c.setRPDOCommunication(2, {0x800, 1, 254, 0}), STATUS_OK);
+    std::uint32_t rpdoCobId = 0;
+    ASSERT_EQ(c.getValueUInt32(0x14010100, rpdoCobId), STATUS_OK);
+    EXPECT_EQ(rpdoCobId, 0x20000800u);
 }
 
 TEST_F(CommunicationParameterRulesTest, AnSRDOMapsPairsOfObjectsOfTheDriveWithTheirLength) {
@@ -192,7 +200,7 @@ TEST_F(CommunicationParameterRulesTest, WrittenParametersAreKeptAcrossStoreAndRe
     ASSERT_EQ(c.restoreDefaultParameters(1), STATUS_OK);
     ASSERT_EQ(c.sendNMTCommand(INMTService::RESET_NODE), STATUS_OK);
     ASSERT_EQ(c.getSDOServerParameters(2, sdo), STATUS_OK);
-    EXPECT_EQ(sdo.cobIdServerClient, 0x80000000u);
+    EXPECT_EQ(sdo.cobIdServerClient, 0u);
     ASSERT_EQ(c.getTPDOCommunication(3, tpdo), STATUS_OK);
     EXPECT_EQ(tpdo.enable, 0);
     EXPECT_EQ(tpdoMapping(3).count, 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -169,9 +171,6 @@ TEST_F(ControllerServicesTest, CommunicationRecordsWriteTheirObjects) {
     ASSERT_EQ(c.setComParameters({0x81, 250}), STATUS_OK);
     EXPECT_EQ(u(0x10050000), 0x81u);
     EXPECT_EQ(u(0x10170000), 250u);
-    ASSERT_EQ(c.setValueUInt32(0x10050000, 0x40000080), STATUS_OK);  // SYNC producer bit
-    ICommunicationService::ComParameters com;
-    EXPECT_EQ(c.getComParameters(com), STATUS_OUT_OF_LIMITS);
     ASSERT_EQ(c.setErrorBehavior(2, IEMCYService::NMT_STOP), STATUS_OK);
     EXPECT_EQ(u(0x10290200), 2u);
     EXPECT_EQ(c.setErrorBehavior(4, IEMCYService::NMT_STOP), STATUS_INVALID_ARGUMENT);
@@ -181,8 +180,79 @@ TEST_F(ControllerServicesTest, CommunicationRecordsWriteTheirObjects) {
     ASSERT_EQ(c.getSDOServerParameters(1, sdo), STATUS_OK);
     EXPECT_EQ(sdo.cobIdClientServer, 0x605u);  // $NODEID+0x600
     ASSERT_EQ(c.setSDOServerParameters(3, {0x611, 0x591}), STATUS_OK);
-    EXPECT_EQ(u(0x12020200), 0x591u);
+    EXPECT_EQ(u(0x12020200), 0x80000591u) << "still disabled: the record has no valid flag";
     EXPECT_EQ(c.setSDOServerParameters(5, {}), STATUS_INVALID_ARGUMENT);
+}
+
+// A record's 16-bit COB-ID field over its 32-bit object, read and written through the record's operations.
+struct COBIDField {
+    std::string what;
+    ObjectAddress object;
+    std::uint32_t held;  // flags above the field
+    std::function<int(std::uint16_t&)> read;
+    std::function<int(std::uint16_t)> write;
+};
+
+template <class Record, class Get, class Set>
+COBIDField cobIdField(std::string what, ObjectAddress object, std::uint32_t held, Get get, Set set,
+                      std::uint16_t Record::*field) {
+    return {std::move(what), object, held,
+            [=](std::uint16_t& value) {
+                Record record{};
+                const int status = get(record);
+                value = record.*field;
+                return status;
+            },
+            [=](std::uint16_t value) {
+                Record record{};
+                if (const int status = get(record); status != STATUS_OK) {
+                    return status;
+                }
+                record.*field = value;
+                return set(record);
+            }};
+}
+
+TEST_F(ControllerServicesTest, COBIDFieldsAreTheObjectsLowBitsAndWritesKeepTheBitsAbove) {
+    using Com = ICommunicationService::ComParameters;
+    using SDO = ICommunicationService::SDOServerParameters;
+    using PDO = ICommunicationService::PDOCommunication;
+    using SRDO = ISRDOService::SRDOCommunication;
+    const auto com = [&](Com& r) { return c.getComParameters(r); };
+    const auto setCom = [&](const Com& r) { return c.setComParameters(r); };
+    const auto sdo = [&](SDO& r) { return c.getSDOServerParameters(1, r); };
+    const auto setSDO = [&](const SDO& r) { return c.setSDOServerParameters(1, r); };
+    const auto rpdo = [&](PDO& r) { return c.getRPDOCommunication(1, r); };
+    const auto setRPDO = [&](const PDO& r) { return c.setRPDOCommunication(1, r); };
+    const auto tpdo = [&](PDO& r) { return c.getTPDOCommunication(1, r); };
+    const auto setTPDO = [&](const PDO& r) { return c.setTPDOCommunication(1, r); };
+    const auto srdo = [&](SRDO& r) {
+        ISRDOService::SRDODirection direction = 0;
+        std::uint16_t extra = 0;
+        return c.getSRDOCommunication(1, direction, r, extra);
+    };
+    const auto setSRDO = [&](const SRDO& r) { return c.setSRDOCommunication(1, r); };
+    const COBIDField fields[] = {
+        cobIdField("SYNC producer", 0x10050000, 0x40000080, com, setCom, &Com::syncCobId),
+        cobIdField("disabled SDO server, client to server", 0x12000100, 0x80000605, sdo, setSDO,
+                   &SDO::cobIdClientServer),
+        cobIdField("disabled SDO server, server to client", 0x12000200, 0x80000585, sdo, setSDO,
+                   &SDO::cobIdServerClient),
+        cobIdField("disabled RPDO in an extended frame", 0x14000100, 0xA0012345, rpdo, setRPDO, &PDO::cobId),
+        cobIdField("TPDO without RTR", 0x18000100, 0x40000185, tpdo, setTPDO, &PDO::cobId),
+        cobIdField("SRDO, first COB-ID", 0x13010500, 0x20000101, srdo, setSRDO, &SRDO::cobId1),
+        cobIdField("SRDO, second COB-ID", 0x13010600, 0x20000102, srdo, setSRDO, &SRDO::cobId2),
+    };
+    for (const auto& [what, object, held, read, write] : fields) {
+        ASSERT_EQ(c.setValueUInt32(object, held), STATUS_OK) << what;
+        std::uint16_t value = 0;
+        ASSERT_EQ(read(value), STATUS_OK) << what;
+        EXPECT_EQ(value, held & 0xFFFF) << what;
+        ASSERT_EQ(write(value), STATUS_OK) << what;
+        EXPECT_EQ(u(object), held) << what << ": written back unchanged";
+        ASSERT_EQ(write(static_cast<std::uint16_t>(value + 1)), STATUS_OK) << what;
+        EXPECT_EQ(u(object), held + 1) << what << ": the bits above the field are kept";
+    }
 }
 
 TEST_F(ControllerServicesTest, PDOsWriteCommunicationAndMapping) {
@@ -310,17 +380,28 @@ TEST_F(ControllerServicesTest, CANInterfacesAreTheListedOnes) {
     EXPECT_EQ(devices[1].name, "can1");
     EXPECT_FALSE(devices[1].active);
     EXPECT_FALSE(devices[1].vcan);
-    ASSERT_EQ(c.setCanDeviceParameters({"can1", 1000000, true, false}), STATUS_OK);
-    ASSERT_EQ(c.getCanDevices(devices), STATUS_OK);
-    EXPECT_TRUE(devices[1].active);
-    EXPECT_EQ(devices[1].bitrate, 1000000u);
-    EXPECT_EQ(c.setCanDeviceParameters({"can7", 1000000, true, false}), STATUS_INVALID_ARGUMENT);
     std::string name;
     std::uint32_t bitrate = 0;
     ASSERT_EQ(c.getCanDevice(name), STATUS_OK);
     ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
     EXPECT_EQ(name, "vcan0");
     EXPECT_EQ(bitrate, 1000000u);
+
+    // The interface whose settings the core is handed becomes the one it connects over.
+    ASSERT_EQ(c.setCanDeviceParameters({"can1", 250000, true, false}), STATUS_OK);
+    ASSERT_EQ(c.getCanDevices(devices), STATUS_OK);
+    EXPECT_TRUE(devices[1].active);
+    EXPECT_EQ(devices[1].bitrate, 250000u);
+    EXPECT_EQ(c.setCanDeviceParameters({"can7", 1000000, true, false}), STATUS_INVALID_ARGUMENT);
+    ASSERT_EQ(c.getCanDevice(name), STATUS_OK);
+    ASSERT_EQ(c.getConnectionParameter(bitrate), STATUS_OK);
+    EXPECT_EQ(name, "can1");
+    EXPECT_EQ(bitrate, 250000u);
+    ASSERT_EQ(c.connect(5), STATUS_OK);
+    ICommunicationService::IdentityInfo identity;
+    EXPECT_EQ(c.getIdentity(identity), STATUS_OK);
+    ASSERT_EQ(c.setCanDeviceParameters({"can1", 250000, false, false}), STATUS_OK);
+    EXPECT_EQ(c.getIdentity(identity), STATUS_NOT_CONNECTED) << "the interface in use is down";
 }
 
 TEST_F(ControllerServicesTest, CANSettingsAreKeptByStoreAndResetAndUndoneByRestore) {

@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "e2e/CanSettings.hpp"
 #include "e2e/DriveSession.hpp"
 
@@ -62,6 +64,24 @@ TEST_F(CanAndConnectionEventsTest, TheCANApplyIsStoredAndKeptAcrossResetAndResta
     EXPECT_EQ(withoutHeader(json::parse(answerAfterRestart("devices.getCANConfiguration"))), expected);
 }
 
+TEST_F(CanAndConnectionEventsTest, ASyncProducerSurvivesItsGetApplyRoundTrip) {
+    setValue("0x10050020", std::to_string(0x40000080));
+    const json read = withoutHeader(call("devices.getCANConfiguration"));
+    ASSERT_TRUE(read.contains("can_id_sync")) << read.dump();
+    EXPECT_EQ(read["can_id_sync"], 0x80);
+
+    // The reply's values in the apply's order, which is the reply's.
+    Parameters unchanged;
+    for (const auto& [key, ignored] : APPLIED_CAN_CONFIGURATION) {
+        const json& shown = read[key];
+        unchanged.emplace_back(key, shown.is_boolean() ? (shown.get<bool>() ? "1" : "0") : shown.dump());
+    }
+    expectSuccess(call("devices.applyCANConfiguration", unchanged));
+
+    EXPECT_EQ(value("0x10050020"), std::to_string(0x40000080)) << "still the SYNC producer, stored";
+    EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), read);
+}
+
 TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {
     const Parameters bundled = {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "5"}};
     ASSERT_TRUE(succeeded(call("devices.applyConnectConfiguration", bundled)));
@@ -79,6 +99,29 @@ TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInter
               "Connection failed");
     ASSERT_TRUE(succeeded(call("devices.applyConnectConfiguration", bundled)));
     EXPECT_EQ(value("0x10180120"), "2620") << "the drive answers again";
+}
+
+// The host with two active virtual interfaces; the drive answers on either.
+class TwoInterfacesTest : public DriveSession {
+protected:
+    void SetUp() override {
+        open({{"canInterfaces", "vcan0:1000000:active:virtual,vcan1:500000:active:virtual"}});
+    }
+};
+
+TEST_F(TwoInterfacesTest, TheConnectionApplyConnectsOverTheInterfaceItNames) {
+    EXPECT_EQ(call("devices.getConnectConfiguration")["current_can_interface"], "vcan0");
+
+    expectSuccess(call("devices.applyConnectConfiguration",
+                       {{"can_interface", "vcan1"}, {"bitrate", "1000000"}, {"node_id", "5"}}));
+    const json connection = call("devices.getConnectConfiguration");
+    EXPECT_EQ(connection["current_can_interface"], "vcan1") << connection.dump();
+    EXPECT_EQ(connection["bitrate"], 500000) << "the listed bit rate is kept";
+    EXPECT_EQ(value("0x10180120"), "2620") << "the drive answers over vcan1";
+
+    expectSuccess(call("devices.applyConnectConfiguration",
+                       {{"can_interface", "vcan0"}, {"bitrate", "1000000"}, {"node_id", "5"}}));
+    EXPECT_EQ(call("devices.getConnectConfiguration")["current_can_interface"], "vcan0");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "e2e/EventCall.hpp"
 #include "e2e/ServiceFixture.hpp"
@@ -82,11 +84,27 @@ TEST_F(SdoAndPdoServiceTest, AnAppliedSDOIsStoredBeforeTheReset) {
     expectSuccess(call("devices.applySDOsConfiguration",
                        Parameters{{"sdo", R"({"list":[{"name":"SDO_3","params":{"can_id_client_server":1555,)"
                                           R"("can_id_server_client":1427}}]})"}}));
-    // Values that were not stored would be gone after the reset.
-    EXPECT_EQ(object("0x12020120"), "1555");
-    EXPECT_EQ(object("0x12020220"), "1427");
+    // Values that were not stored would be gone after the reset. SDO_3 stays disabled (bit 31): the
+    // record carries the CAN-IDs only.
+    EXPECT_EQ(object("0x12020120"), std::to_string(0x80000000 + 1555));
+    EXPECT_EQ(object("0x12020220"), std::to_string(0x80000000 + 1427));
     EXPECT_EQ(call("devices.getSDOsConfiguration")["sdos"]["list"][0]["params"]["can_id_client_server"],
               1541);
+}
+
+TEST_F(SdoAndPdoServiceTest, ADisabledSDOSurvivesItsGetApplyRoundTrip) {
+    expectSuccess(call("canopen.setValue",
+                       Parameters{{"address", "0x12000120"}, {"value", std::to_string(0x80000605)}}));
+    const json reply = call("devices.getSDOsConfiguration");
+    ASSERT_TRUE(reply.contains("sdos")) << reply.dump();
+    const json& read = reply["sdos"];
+    EXPECT_EQ(read["list"][0]["params"]["can_id_client_server"], 0x605);
+
+    expectSuccess(call("devices.applySDOsConfiguration", Parameters{{"sdo", read.dump()}}));
+
+    EXPECT_EQ(object("0x12000120"), std::to_string(0x80000605)) << "still disabled, stored";
+    EXPECT_EQ(object("0x12000220"), std::to_string(0x585));
+    EXPECT_EQ(call("devices.getSDOsConfiguration")["sdos"], read);
 }
 
 TEST_F(SdoAndPdoServiceTest, AppliedPDOsAreStoredBeforeTheReset) {
@@ -108,6 +126,26 @@ TEST_F(SdoAndPdoServiceTest, AppliedPDOsAreStoredBeforeTheReset) {
 TEST_F(SdoAndPdoServiceTest, AReadReplyAppliesUnchanged) {
     const json read = call("devices.getPDOsConfiguration");
     expectSuccess(call("devices.applyPDOsConfiguration", Parameters{{"pdos", read["pdos"].dump()}}));
+    EXPECT_EQ(pdos(), read["pdos"]["list"]);
+}
+
+TEST_F(SdoAndPdoServiceTest, AReadReplyAppliedUnchangedKeepsTheFlagsOfEveryCOBID) {
+    // An RPDO in an extended frame and a disabled TPDO without RTR.
+    const std::pair<const char*, std::uint32_t> objects[] = {{"0x14000120", 0x20012205},
+                                                             {"0x18010120", 0xC0000285}};
+    for (const auto& [address, cobId] : objects) {
+        expectSuccess(
+            call("canopen.setValue", Parameters{{"address", address}, {"value", std::to_string(cobId)}}));
+    }
+    const json read = call("devices.getPDOsConfiguration");
+    ASSERT_TRUE(read.contains("pdos")) << read.dump();
+    EXPECT_EQ(read["pdos"]["list"][0]["params"]["can_id"], 0x2205);
+
+    expectSuccess(call("devices.applyPDOsConfiguration", Parameters{{"pdos", read["pdos"].dump()}}));
+
+    for (const auto& [address, cobId] : objects) {
+        EXPECT_EQ(object(address), std::to_string(cobId)) << address;
+    }
     EXPECT_EQ(pdos(), read["pdos"]["list"]);
 }
 

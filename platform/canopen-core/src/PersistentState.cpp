@@ -1,5 +1,9 @@
 #include "qor/canopencore/PersistentState.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +22,39 @@ std::string addressKey(ObjectAddress address) {
     char key[9];
     std::snprintf(key, sizeof key, "%08X", address);
     return key;
+}
+
+bool writeAll(int file, const std::string& content) {
+    for (std::size_t written = 0; written < content.size();) {
+        const ssize_t count = ::write(file, content.data() + written, content.size() - written);
+        if (count > 0) {
+            written += static_cast<std::size_t>(count);
+        } else if (count == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file's content on the disk before it replaces the state: else a power cut after the rename can
+// leave the state empty or cut.
+bool writeDurably(const std::string& path, const std::string& content) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (file < 0) {
+        return false;
+    }
+    const bool written = writeAll(file, content) && ::fsync(file) == 0;
+    return ::close(file) == 0 && written;
+}
+
+// The folder's entries on the disk, so that a rename in it survives a power cut.
+bool syncFolder(const std::filesystem::path& folder) {
+    const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(handle) == 0;
+    return ::close(handle) == 0 && synced;
 }
 
 }  // namespace
@@ -47,17 +84,15 @@ int PersistentState::replace(const std::string& content) const {
         }
     }
     const std::string temporary = m_path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << content;
-        file.close();
-        if (!file) {
-            std::filesystem::remove(temporary, error);
-            return STATUS_FILE_ERROR;
-        }
+    if (!writeDurably(temporary, content)) {
+        std::filesystem::remove(temporary, error);
+        return STATUS_FILE_ERROR;
     }
     std::filesystem::rename(temporary, path, error);
-    return error ? STATUS_FILE_ERROR : STATUS_OK;
+    if (error) {
+        return STATUS_FILE_ERROR;
+    }
+    return syncFolder(path.has_parent_path() ? path.parent_path() : ".") ? STATUS_OK : STATUS_FILE_ERROR;
 }
 
 int PersistentState::load(ObjectDictionary& dictionary, std::uint16_t first, std::uint16_t last) const {

@@ -14,8 +14,6 @@ using Drive = canopencore::SimulatedDrive;
 constexpr std::uint32_t SAVE_SIGNATURE = 0x65766173;  // "save"
 constexpr std::uint32_t LOAD_SIGNATURE = 0x64616F6C;  // "load"
 constexpr std::uint32_t COB_ID_INVALID = 0x80000000;  // bit 31: the PDO is disabled
-constexpr std::uint32_t COB_ID_FLAGS = 0x60000000;    // bits 30 and 29: RTR and frame format
-constexpr std::uint32_t COB_ID_CAN_ID = 0x1FFFFFFF;
 constexpr std::uint32_t CHANNELS = 4;
 
 bool validChannel(std::uint32_t number) {
@@ -39,10 +37,7 @@ int readPDOCommunication(Drive& drive, std::uint16_t index,
     if (const int status = readField(drive, at(index, 5), read.eventTimer); status != STATUS_OK) {
         return status;
     }
-    if ((cobId & COB_ID_CAN_ID) > 0xFFFF) {
-        return STATUS_OUT_OF_LIMITS;
-    }
-    read.cobId = static_cast<std::uint16_t>(cobId & COB_ID_CAN_ID);
+    read.cobId = cobIdField(cobId);
     read.enable = (cobId & COB_ID_INVALID) == 0 ? 1 : 0;
     communication = read;
     return STATUS_OK;
@@ -54,8 +49,9 @@ int writePDOCommunication(Drive& drive, std::uint16_t index,
     if (const int status = readField(drive, at(index, 1), cobId); status != STATUS_OK) {
         return status;
     }
-    const std::uint32_t written =
-        (cobId & COB_ID_FLAGS) | communication.cobId | (communication.enable == 0 ? COB_ID_INVALID : 0);
+    // Bit 31 is the record's enable flag; the bits between it and the field stay as the object holds them.
+    const std::uint32_t written = (withCobIdField(cobId, communication.cobId) & ~COB_ID_INVALID) |
+                                  (communication.enable == 0 ? COB_ID_INVALID : 0);
     return ObjectWrites(drive)
         .field(at(index, 1), written)
         .field(at(index, 2), communication.transmissionType)
@@ -162,7 +158,7 @@ int Controller::getComParameters(ComParameters& parameters) {
     return onDrive("getComParameters", [&](Drive& drive) {
         ComParameters read;
         return ObjectReads(drive)
-            .field(at(objects::SYNC_COB_ID, 0), read.syncCobId)
+            .cobId(at(objects::SYNC_COB_ID, 0), read.syncCobId)
             .field(at(objects::PRODUCER_HEARTBEAT_TIME, 0), read.producerTime)
             .into(parameters, read);
     });
@@ -171,7 +167,7 @@ int Controller::getComParameters(ComParameters& parameters) {
 int Controller::setComParameters(const ComParameters& parameters) {
     return onDrive("setComParameters", [&](Drive& drive) {
         return ObjectWrites(drive)
-            .field(at(objects::SYNC_COB_ID, 0), parameters.syncCobId)
+            .cobId(at(objects::SYNC_COB_ID, 0), parameters.syncCobId)
             .field(at(objects::PRODUCER_HEARTBEAT_TIME, 0), parameters.producerTime)
             .commit();
     });
@@ -212,8 +208,8 @@ int Controller::getSDOServerParameters(const std::uint32_t& number, SDOServerPar
         const std::uint16_t index = channelIndex(objects::SDO_SERVER, number);
         SDOServerParameters read;
         return ObjectReads(drive)
-            .field(at(index, 1), read.cobIdClientServer)
-            .field(at(index, 2), read.cobIdServerClient)
+            .cobId(at(index, 1), read.cobIdClientServer)
+            .cobId(at(index, 2), read.cobIdServerClient)
             .into(parameters, read);
     });
 }
@@ -225,8 +221,8 @@ int Controller::setSDOServerParameters(const std::uint32_t& number, const SDOSer
         }
         const std::uint16_t index = channelIndex(objects::SDO_SERVER, number);
         return ObjectWrites(drive)
-            .field(at(index, 1), parameters.cobIdClientServer)
-            .field(at(index, 2), parameters.cobIdServerClient)
+            .cobId(at(index, 1), parameters.cobIdClientServer)
+            .cobId(at(index, 2), parameters.cobIdServerClient)
             .commit();
     });
 }

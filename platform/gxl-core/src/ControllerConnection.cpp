@@ -29,6 +29,8 @@ int Controller::setCanDeviceParameters(const CanDeviceInformation& device) {
         }
         listed->bitrate = device.bitrate;
         listed->active = device.active;
+        // The interface whose settings the core was handed is the one it connects over.
+        m_canDevice = listed->name;
         return STATUS_OK;
     });
 }

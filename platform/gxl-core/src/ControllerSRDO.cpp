@@ -37,8 +37,8 @@ int Controller::getSRDOCommunication(const std::uint32_t& number, SRDODirection&
                 .field(at(index, 2), read.sct)
                 .field(at(index, 3), read.srvt)
                 .field(at(index, 4), read.transmissionType)
-                .field(at(index, 5), read.cobId1)
-                .field(at(index, 6), read.cobId2)
+                .cobId(at(index, 5), read.cobId1)
+                .cobId(at(index, 6), read.cobId2)
                 .status();
         if (status == STATUS_OK) {
             direction = readDirection;
@@ -60,8 +60,8 @@ int Controller::setSRDOCommunication(const std::uint32_t& number, const SRDOComm
             .field(at(index, 2), communication.sct)
             .field(at(index, 3), communication.srvt)
             .field(at(index, 4), communication.transmissionType)
-            .field(at(index, 5), communication.cobId1)
-            .field(at(index, 6), communication.cobId2)
+            .cobId(at(index, 5), communication.cobId1)
+            .cobId(at(index, 6), communication.cobId2)
             .commit();
     });
 }

@@ -14,7 +14,8 @@ class PersistentState {
 public:
     explicit PersistentState(std::string path) : m_path(std::move(path)) {}
 
-    // Writes a temporary file and renames it over the state, so a crash leaves the old state whole.
+    // Writes a temporary file, flushes it, renames it over the state and flushes the folder, so neither a
+    // crash nor a power cut leaves a state that is not whole. 5 when any of these fails.
     int save(const ObjectDictionary& dictionary) const;
 
     // Resets the objects of indexes first to last to what the memory holds: the defaults with the stored

@@ -29,8 +29,8 @@ public:
     };
 
     struct SDOServerParameters {
-        std::uint32_t cobIdClientServer = 0;
-        std::uint32_t cobIdServerClient = 0;
+        std::uint16_t cobIdClientServer = 0;
+        std::uint16_t cobIdServerClient = 0;
     };
 
     struct PDOCommunication {

@@ -18,6 +18,7 @@ public:
     virtual ~ICoreService() = default;
 
     virtual int getCanDevices(std::vector<CanDeviceInformation>& devices) = 0;
+    // Applies the interface's bit rate and active flag and makes it the interface the core connects over.
     virtual int setCanDeviceParameters(const CanDeviceInformation& device) = 0;
     virtual int getCanDevice(std::string& name) = 0;
     virtual int getConnectionParameter(std::uint32_t& value) = 0;

@@ -51,6 +51,19 @@ int readField(const canopencore::SimulatedDrive& drive, ObjectAddress address, T
     }
 }
 
+// A COB-ID object holds flag bits above the 16 bits of a record's COB-ID field (bit 31 valid, bit 30 SYNC
+// producer or RTR, bit 29 extended frame): the field is the object's low 16 bits.
+constexpr std::uint32_t COB_ID_FIELD_BITS = 0xFFFF;
+
+constexpr std::uint16_t cobIdField(std::uint32_t object) {
+    return static_cast<std::uint16_t>(object & COB_ID_FIELD_BITS);
+}
+
+// The object with its low 16 bits replaced by the field and every bit above kept.
+constexpr std::uint32_t withCobIdField(std::uint32_t object, std::uint16_t field) {
+    return (object & ~COB_ID_FIELD_BITS) | field;
+}
+
 // The objects of one record, read in order up to the first failure.
 class ObjectReads {
 public:
@@ -61,6 +74,13 @@ public:
         if (m_status == STATUS_OK) {
             m_status = readField(m_drive, address, field);
         }
+        return *this;
+    }
+
+    ObjectReads& cobId(ObjectAddress address, std::uint16_t& value) {
+        std::uint32_t object = 0;
+        field(address, object);
+        value = cobIdField(object);
         return *this;
     }
 
@@ -121,6 +141,15 @@ public:
             m_writes.emplace_back(address, value);
         }
         return *this;
+    }
+
+    // The flags that the object holds stay as they are.
+    ObjectWrites& cobId(ObjectAddress address, std::uint16_t value) {
+        std::uint32_t object = 0;
+        if (m_status == STATUS_OK) {
+            m_status = readField(m_drive, address, object);
+        }
+        return field(address, withCobIdField(object, value));
     }
 
     // A rule of the record as a whole; the first failure counts.
