@@ -18,6 +18,11 @@ bool isSkipped(unsigned char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
+[[noreturn]] void invalidCharacter(unsigned char c) {
+    throw std::runtime_error(fmt::format("Invalid Base64 character: {} (0x{:02x})", static_cast<unsigned>(c),
+                                         static_cast<unsigned>(c)));
+}
+
 }  // namespace
 
 std::string DevicesHandler::encodeBufferToBase64(const std::vector<std::uint8_t>& buffer) {
@@ -56,18 +61,30 @@ std::vector<std::uint8_t> DevicesHandler::decodeBufferFromBase64(const std::stri
     bytes.reserve(text.size() / 4 * 3 + 2);
     std::uint32_t bits = 0;
     int pending = 0;
+    std::size_t characters = 0;
+    std::size_t pads = 0;
+    unsigned char last = 0;
     for (const char character : text) {
         const auto c = static_cast<unsigned char>(character);
         if (isSkipped(c)) {
             continue;
         }
-        // Whatever follows the first pad character is not looked at.
         if (c == PAD) {
-            break;
+            const std::size_t group = characters % 4;
+            // A lone last character carries no whole byte: the text was cut or joined there.
+            if (group == 1) {
+                invalidCharacter(last);
+            }
+            // Pads only fill the last group up to four.
+            if (group == 0 || group + pads >= 4) {
+                invalidCharacter(c);
+            }
+            ++pads;
+            continue;
         }
-        if (values[c] == INVALID) {
-            throw std::runtime_error(fmt::format("Invalid Base64 character: {} (0x{:02x})",
-                                                 static_cast<unsigned>(c), static_cast<unsigned>(c)));
+        // Pads close the text: data after them would be a second text joined to the first.
+        if (pads > 0 || values[c] == INVALID) {
+            invalidCharacter(c);
         }
         bits = (bits << 6) | static_cast<std::uint32_t>(values[c]);
         pending += 6;
@@ -75,6 +92,11 @@ std::vector<std::uint8_t> DevicesHandler::decodeBufferFromBase64(const std::stri
             pending -= 8;
             bytes.push_back(static_cast<std::uint8_t>((bits >> pending) & 0xFF));
         }
+        ++characters;
+        last = c;
+    }
+    if (characters % 4 == 1) {
+        invalidCharacter(last);
     }
     return bytes;
 }

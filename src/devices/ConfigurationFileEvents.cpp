@@ -64,7 +64,6 @@ void DevicesHandler::importConfiguration(ws::WebSocket& socket, const Event& eve
         const std::vector<std::uint8_t> bytes = decodeBufferFromBase64(parameters[0].value);
         TemporaryFile file(IMPORT_TEMPLATE);
         writeBytes(file, bytes);
-        forgetSafetyWords();
         checkStatus(m_service.importDCF(file.path()));
     });
     storeAndReset();

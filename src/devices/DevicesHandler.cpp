@@ -89,7 +89,6 @@ void DevicesHandler::restoreConfiguration(ws::WebSocket& socket, const Event& ev
         if (event.eventParameters) {
             throw std::runtime_error("Invalid event parameters");
         }
-        forgetSafetyWords();
         checkStatus(m_service.restoreDefaultParameters(1));
         sleepFor(1s);
         checkStatus(m_service.sendNMTCommand(NMTCommand::RESET_NODE));

@@ -73,12 +73,9 @@ private:
 
     // A word's safety functions as the drive holds them, kept as the word's last known list.
     std::vector<std::uint32_t> readSafetyWord(const SafetyWordKey& word);
-    // Writes a word's safety functions unless they are its last known list; true when written.
+    // Writes a word's safety functions unless the drive holds exactly them; true when written.
     bool writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions);
     std::vector<std::uint32_t>& lastKnownFunctions(const SafetyWordKey& word);
-    // Before the drive's mappings change behind the caches (restore, import): no word is known any more,
-    // so the next apply writes every word it carries instead of skipping one the drive no longer holds.
-    void forgetSafetyWords();
 
     // The last known safety functions of each safety word.
     std::map<SafetyControlWordId, std::vector<std::uint32_t>> m_scwCache;

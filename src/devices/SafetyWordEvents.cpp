@@ -34,15 +34,6 @@ std::vector<std::uint32_t>& DevicesHandler::lastKnownFunctions(const SafetyWordK
                                                     : m_sswCache.at(SafetyStatusWordId{word.id});
 }
 
-void DevicesHandler::forgetSafetyWords() {
-    for (auto& [id, functions] : m_scwCache) {
-        functions.clear();
-    }
-    for (auto& [id, functions] : m_sswCache) {
-        functions.clear();
-    }
-}
-
 std::vector<std::uint32_t> DevicesHandler::readSafetyWord(const SafetyWordKey& word) {
     SafetyWordMapping mapping{};
     checkStatus(word.category == SafetyWordCategory::SCW
@@ -54,17 +45,18 @@ std::vector<std::uint32_t> DevicesHandler::readSafetyWord(const SafetyWordKey& w
 }
 
 bool DevicesHandler::writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions) {
+    // Anyone may have changed the word since the service last saw it: only what the drive holds now
+    // tells whether the write can be skipped.
+    if (readSafetyWord(word) == functions) {
+        return false;
+    }
     // Every word starts from eight zeros, so no code of an earlier word reaches this one.
     SafetyWordMapping mapping{};
     std::copy_n(functions.begin(), std::min(functions.size(), mapping.size()), mapping.begin());
-    auto& lastKnown = lastKnownFunctions(word);
-    if (lastKnown == functions) {
-        return false;
-    }
     checkStatus(word.category == SafetyWordCategory::SCW
                     ? m_service.setSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
                     : m_service.setSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
-    lastKnown = functions;
+    lastKnownFunctions(word) = functions;
     return true;
 }
 

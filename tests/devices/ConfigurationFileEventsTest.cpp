@@ -62,20 +62,46 @@ TEST(Base64Test, EveryByteComesBackWithOrWithoutItsPadCharacters) {
     }
 }
 
-TEST(Base64Test, DecodingSkipsBlanksAndStopsAtThePadCharacter) {
+TEST(Base64Test, DecodingSkipsBlanksBeforeAndAfterThePads) {
     const std::pair<std::string, std::string> cases[] = {
         {" Zm9v\tYm\r\nFy ", "foobar"},
-        {"Zg==*not looked at", "f"},
-        {"Zm8=Zm9v", "fo"},
-        {"Zm9vY", "foo"},  // a lone final character gives no byte
-        {"=Zm9v", ""},
+        {"Zg==\r\n \t", "f"},
+        {"Zg\n=\t= ", "f"},
+        {"Zg=", "f"},  // one pad of the two is as good as none
+        {"Zm8=\n", "fo"},
+        {" \r\n", ""},
     };
     for (const auto& [text, bytes] : cases) {
         EXPECT_EQ(DevicesHandler::decodeBufferFromBase64(text), bytesOf(bytes)) << text;
     }
 }
 
-TEST(Base64Test, RefusesEveryOtherCharacterBeforeThePad) {
+TEST(Base64Test, PadsOnlyCloseTheTextAndALoneLastCharacterIsRefused) {
+    const std::pair<std::string, std::string> cases[] = {
+        // two padded texts joined, garbage after the pads
+        {"Zm8=Zm9v", "90 (0x5a)"},
+        {"Zg==Zg==", "90 (0x5a)"},
+        {"Zg==*not looked at", "42 (0x2a)"},
+        {"Zg== \nx", "120 (0x78)"},
+        // a third pad, a pad that pads nothing
+        {"Zg===", "61 (0x3d)"},
+        {"Zm8==", "61 (0x3d)"},
+        {"QUJD=", "61 (0x3d)"},
+        {"=", "61 (0x3d)"},
+        {"=Zm9v", "61 (0x3d)"},
+        // a lone last character, with or without pads after it
+        {"Zm9vY", "89 (0x59)"},
+        {"Zm9v Y\n", "89 (0x59)"},
+        {"Zm9vY==", "89 (0x59)"},
+        {"Q", "81 (0x51)"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_THROW_MSG(DevicesHandler::decodeBufferFromBase64(text), std::runtime_error,
+                         "Invalid Base64 character: " + shown);
+    }
+}
+
+TEST(Base64Test, RefusesEveryCharacterOutsideTheAlphabet) {
     const std::pair<std::string, std::string> cases[] = {
         {"Zm9v*", "42 (0x2a)"},        {"Zm\x0Bv", "11 (0x0b)"},  // vertical tab
         {"Zm\x0Cv", "12 (0x0c)"},                                 // form feed
@@ -244,6 +270,7 @@ TEST_F(ConfigurationFileTest, ImportFailuresLeaveNoTemporaryFileAndNoStore) {
     };
     const Case cases[] = {
         {"Zm9v*", "", 0, 0, "Parsing error: Invalid Base64 character: 42 (0x2a)", 1},
+        {"Zm8=" + encoded(IMPORTED_DCF), "", 0, 0, "Parsing error: Invalid Base64 character: 87 (0x57)", 1},
         {encoded(IMPORTED_DCF), "sendNMTCommand", 1, 2, "Internal error : 2", 1},
         {encoded(IMPORTED_DCF), "importDCF", 0, 3, "Communication error: Internal error : 3", 2},
         {encoded(IMPORTED_DCF), "storeParameters", 0, 9, "Internal error : 9", 3},

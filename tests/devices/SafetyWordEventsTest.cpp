@@ -5,7 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <optional>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,15 @@ struct Word {
     Codes items;
 };
 
-// The twenty words in the order of the get, control words 0 to 10 then status words 0 to 8, without
-// safety functions.
+// The twenty words in the order of the get, control words 0 to 10 then status words 0 to 8, as the
+// get shows them on a drive that holds no safety function.
 std::vector<Word> twentyWords() {
     std::vector<Word> words;
     for (std::uint32_t id = 0; id <= 10; ++id) {
-        words.push_back({id, "SCW", {}});
+        words.push_back({id, "SCW", Codes(8, 0)});
     }
     for (std::uint32_t id = 0; id <= 8; ++id) {
-        words.push_back({id, "SSW", {}});
+        words.push_back({id, "SSW", Codes(8, 0)});
     }
     return words;
 }
@@ -65,6 +66,25 @@ Strings join(Strings head, const Strings& tail) {
     return head;
 }
 
+// The read of the word at a position of the get's order.
+std::string wordRead(std::size_t position) {
+    return position <= 10 ? fmt::format("getSafetyControlWordMapping({})", position)
+                          : fmt::format("getSafetyStatusWordMapping({})", position - 11);
+}
+
+// A successful apply of twenty words in the get's order: each word read just before it is compared,
+// then written where it differs.
+Strings appliedCalls(std::map<std::size_t, std::string> writes = {}) {
+    Strings calls{"sendNMTCommand(128)"};
+    for (std::size_t position = 0; position < 20; ++position) {
+        calls.push_back(wordRead(position));
+        if (writes.contains(position)) {
+            calls.push_back(writes[position]);
+        }
+    }
+    return join(calls, kCommitStoreReset);
+}
+
 class SafetyWordEventsTest : public test::DevicesFixture {
 protected:
     static msg::config_server::Event apply(const std::vector<Word>& words) {
@@ -82,11 +102,8 @@ TEST_F(SafetyWordEventsTest, GetReadsTheTwentyWordsAndItsReplyAppliedUnchangedWr
     handle(event("devices.getSafetyWordsConfiguration", test::Parameters{{"ignored", "x"}}));
 
     Strings reads;
-    for (int id = 0; id <= 10; ++id) {
-        reads.push_back(fmt::format("getSafetyControlWordMapping({})", id));
-    }
-    for (int id = 0; id <= 8; ++id) {
-        reads.push_back(fmt::format("getSafetyStatusWordMapping({})", id));
+    for (std::size_t position = 0; position < 20; ++position) {
+        reads.push_back(wordRead(position));
     }
     EXPECT_EQ(service.calls(), reads);
     const std::string zeros = R"("nb":8,"items":[0,0,0,0,0,0,0,0]})";
@@ -104,37 +121,32 @@ TEST_F(SafetyWordEventsTest, GetReadsTheTwentyWordsAndItsReplyAppliedUnchangedWr
               test::headerText(headerId, "devices.getSafetyWordsConfiguration") +
                   R"(,"safety_words":{"list":[)" + words + "]}}");
 
-    // The reads refreshed the caches: the same words again are not written, yet still committed.
+    // Each word is read again just before it is compared: none differs, none is written, yet all is
+    // committed.
     const std::string list = json::parse(socket.sent[0])["safety_words"].dump();
     handle(event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", list}}));
-    EXPECT_EQ(service.calls(), join(join(reads, {"sendNMTCommand(128)"}), kCommitStoreReset));
+    EXPECT_EQ(test::callsFrom(service, reads.size()), appliedCalls());
     ASSERT_EQ(socket.sent.size(), 2u);
     EXPECT_EQ(test::maskedTimestamp(socket.sent[1]),
               test::successFeedback(headerId + 1, "devices.applySafetyWordsConfiguration"));
 }
 
-TEST_F(SafetyWordEventsTest, RestoreAndImportForgetTheKnownWords) {
-    const auto dcf = DevicesHandler::encodeBufferToBase64({'[', ']'});
-    const std::optional<test::Parameters> changes[] = {std::nullopt, test::Parameters{{"dcf_file", dcf}}};
-    const char* events[] = {"devices.restoreConfiguration", "devices.importConfiguration"};
-    auto words = twentyWords();
-    words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};
-    words[19].items = {9};
-    for (int i = 0; i < 2; ++i) {
-        handle(apply(words));
-        handle(event(events[i], changes[i]));
-        service.clearCalls();
+TEST_F(SafetyWordEventsTest, AWordChangedOnTheDriveSinceTheGetIsPutBackByTheUnchangedReply) {
+    service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
+    handle(event("devices.getSafetyWordsConfiguration"));
+    const std::string list = json::parse(socket.sent.at(0))["safety_words"].dump();
 
-        // The drive may no longer hold what was last written: the same words are written again.
-        handle(apply(words));
-        EXPECT_EQ(service.calls(), join({"sendNMTCommand(128)", controlWrite(0, "1, 2, 3, 4, 5, 6, 7, 8"),
-                                         statusWrite(8, "9, 0, 0, 0, 0, 0, 0, 0")},
-                                        kCommitStoreReset))
-            << events[i];
-    }
+    // Whoever changed them in between: an object write, a restore, an import.
+    service.controlWordMappings[ControlId{0}][0] = 5;
+    service.statusWordMappings[StatusId{8}] = {9, 0, 0, 0, 0, 0, 0, 0};
+    service.clearCalls();
+    handle(event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", list}}));
+
+    EXPECT_EQ(service.calls(), appliedCalls({{0, controlWrite(0, "1, 2, 3, 4, 5, 6, 7, 8")},
+                                             {19, statusWrite(8, "0, 0, 0, 0, 0, 0, 0, 0")}}));
 }
 
-TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndKeepsTheWordsReadBeforeIt) {
+TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndTheNextApplyReadsEveryWordAgain) {
     service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
     service.failOn("getSafetyControlWordMapping", 7, 3);
     const auto headerId = test::nextHeaderId();
@@ -145,60 +157,60 @@ TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndKeepsTheWordsReadBeforeIt
     EXPECT_TRUE(socket.sent.empty());
     EXPECT_EQ(test::nextHeaderId(), headerId);
 
-    // Words 0 and 1 were read; word 2 was not, so its entry is still empty.
+    // Word 2 was never read, yet it is compared with what the drive holds like every other word.
     auto words = twentyWords();
     words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};
-    words[1].items = Codes(8, 0);
-    words[2].items = Codes(8, 0);
     handle(apply(words));
-    EXPECT_EQ(test::callsFrom(service, 3),
-              join({"sendNMTCommand(128)", controlWrite(2, "0, 0, 0, 0, 0, 0, 0, 0")}, kCommitStoreReset));
+    EXPECT_EQ(test::callsFrom(service, 3), appliedCalls());
 }
 
-TEST_F(SafetyWordEventsTest, BeforeAnyReadEveryWordWithFunctionsIsWrittenEachFromEightZeros) {
+TEST_F(SafetyWordEventsTest, AWordIsWrittenFromEightZerosUnlessTheDriveHoldsExactlyItsFunctions) {
+    service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
+    service.controlWordMappings[ControlId{1}] = {9, 10, 0, 0, 0, 0, 0, 0};
+    service.controlWordMappings[ControlId{2}] = {1, 2, 3, 4, 5, 6, 7, 8};
     auto words = twentyWords();
-    words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};
-    words[1].items = {9, 10};  // positions 2 to 7 are 0, not what word 0 left
-    words[2].items = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    words[4].items = {};  // an empty list equals the empty entry: skipped
-    for (std::size_t i = 5; i < words.size(); ++i) {
-        words[i].items = {static_cast<std::uint32_t>(100 + i)};
-    }
+    words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};         // what the drive holds: skipped
+    words[1].items = {9, 10};                          // fewer codes than the drive's eight
+    words[2].items = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // ten codes never equal eight; eight are sent
+    words[4].items = {};  // not the drive's eight zeros; sent as zeros, not as what word 3 left
     json request = json::parse(listText(words));
     request["list"][3]["nb"] = 0;
     request["list"][3]["items"] = {11, 12, 13, 14, 15, 16, 17, 18};
+    const auto applied =
+        event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", request.dump()}});
 
-    handle(
-        event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", request.dump()}}));
+    handle(applied);
 
-    Strings expected{"sendNMTCommand(128)", controlWrite(0, "1, 2, 3, 4, 5, 6, 7, 8"),
-                     controlWrite(1, "9, 10, 0, 0, 0, 0, 0, 0"), controlWrite(2, "1, 2, 3, 4, 5, 6, 7, 8"),
-                     controlWrite(3, "11, 12, 13, 14, 15, 16, 17, 18")};
-    for (std::uint32_t i = 5; i < words.size(); ++i) {
-        const auto codes = fmt::format("{}, 0, 0, 0, 0, 0, 0, 0", 100 + i);
-        expected.push_back(i <= 10 ? controlWrite(i, codes) : statusWrite(i - 11, codes));
-    }
-    EXPECT_EQ(service.calls(), join(expected, kCommitStoreReset));
+    EXPECT_EQ(service.calls(), appliedCalls({{1, controlWrite(1, "9, 10, 0, 0, 0, 0, 0, 0")},
+                                             {2, controlWrite(2, "1, 2, 3, 4, 5, 6, 7, 8")},
+                                             {3, controlWrite(3, "11, 12, 13, 14, 15, 16, 17, 18")},
+                                             {4, controlWrite(4, "0, 0, 0, 0, 0, 0, 0, 0")}}));
 
-    // The cache keeps all ten functions of word 2: sent again, no word is written.
+    // Sent again, every list that is not eight codes differs from what the drive now holds.
     const auto before = service.calls().size();
-    handle(
-        event("devices.applySafetyWordsConfiguration", test::Parameters{{"safety_words", request.dump()}}));
-    EXPECT_EQ(test::callsFrom(service, before), join({"sendNMTCommand(128)"}, kCommitStoreReset));
+    handle(applied);
+    EXPECT_EQ(test::callsFrom(service, before),
+              appliedCalls({{1, controlWrite(1, "9, 10, 0, 0, 0, 0, 0, 0")},
+                            {2, controlWrite(2, "1, 2, 3, 4, 5, 6, 7, 8")},
+                            {4, controlWrite(4, "0, 0, 0, 0, 0, 0, 0, 0")}}));
 }
 
-TEST_F(SafetyWordEventsTest, ARepeatedWordIsComparedWithWhatItsEarlierOccurrenceLeft) {
+TEST_F(SafetyWordEventsTest, ARepeatedWordIsComparedWithWhatItsEarlierOccurrenceWrote) {
+    const Codes first{1, 2, 3, 4, 5, 6, 7, 8};
+    const Codes second{8, 7, 6, 5, 4, 3, 2, 1};
     auto words = twentyWords();
-    words[1] = {0, "SCW", {1}};
-    words[2] = {0, "SCW", {1}};
-    words[3] = {0, "SCW", {2}};
-    words[0].items = {1};  // the first occurrence
+    words[0].items = first;
+    words[1] = {0, "SCW", first};
+    words[2] = {0, "SCW", second};
 
     handle(apply(words));
 
-    EXPECT_EQ(service.calls(), join({"sendNMTCommand(128)", controlWrite(0, "1, 0, 0, 0, 0, 0, 0, 0"),
-                                     controlWrite(0, "2, 0, 0, 0, 0, 0, 0, 0")},
-                                    kCommitStoreReset));
+    Strings expected{"sendNMTCommand(128)", wordRead(0), controlWrite(0, "1, 2, 3, 4, 5, 6, 7, 8"),
+                     wordRead(0),           wordRead(0), controlWrite(0, "8, 7, 6, 5, 4, 3, 2, 1")};
+    for (std::size_t position = 3; position < 20; ++position) {
+        expected.push_back(wordRead(position));
+    }
+    EXPECT_EQ(service.calls(), join(expected, kCommitStoreReset));
 }
 
 TEST_F(SafetyWordEventsTest, IdsOutsideTheirCategoryAreRefusedBeforeAnyWriteAndAddNoWord) {
@@ -214,10 +226,10 @@ TEST_F(SafetyWordEventsTest, IdsOutsideTheirCategoryAreRefusedBeforeAnyWriteAndA
     auto words = twentyWords();
     words[0].items = {1};
     handle(apply(words));
-    EXPECT_EQ(service.calls().at(3), controlWrite(0, "1, 0, 0, 0, 0, 0, 0, 0"));
+    EXPECT_EQ(service.calls().at(4), controlWrite(0, "1, 0, 0, 0, 0, 0, 0, 0"));
 }
 
-// Words 0 and 1 changed, the rest empty and so unchanged.
+// Words 0 and 1 changed, the rest as the drive holds them.
 std::vector<Word> twoChangedWords() {
     auto words = twentyWords();
     words[0].items = {1};
@@ -231,6 +243,13 @@ test::Parameters withList(const std::vector<Word>& words) {
 
 const std::string kWrite0 = controlWrite(0, "1, 0, 0, 0, 0, 0, 0, 0");
 const std::string kWrite1 = controlWrite(1, "2, 0, 0, 0, 0, 0, 0, 0");
+
+// The calls of a successful apply of twoChangedWords() up to the given one, which fails.
+Strings callsUntil(const std::string& failing) {
+    Strings calls = appliedCalls({{0, kWrite0}, {1, kWrite1}});
+    calls.erase(std::find(calls.begin(), calls.end(), failing) + 1, calls.end());
+    return calls;
+}
 
 std::vector<test::WriteFailureCase> failureCases() {
     auto nineteen = twoChangedWords();
@@ -262,22 +281,19 @@ std::vector<test::WriteFailureCase> failureCases() {
              withList(lowerCase),
              {},
              "Parsing error: Invalid Safety Word ID value",
-             {"sendNMTCommand(128)", kWrite0}},
-            {"WordWriteFails",
-             withList(twoChangedWords()),
+             callsUntil(kWrite0)},
+            {"WordReadFails", withList(twoChangedWords()),
+             [](test::FakeService& s) { s.failOn("getSafetyControlWordMapping", 3, 2); },
+             "Communication error: Internal error : 3", callsUntil(wordRead(1))},
+            {"WordWriteFails", withList(twoChangedWords()),
              [](test::FakeService& s) { s.failOn("setSafetyControlWordMapping", -4, 2); },
-             "Communication error: Internal error : -4",
-             {"sendNMTCommand(128)", kWrite0, kWrite1}},
-            {"CommitFails",
-             withList(twoChangedWords()),
-             [](test::FakeService& s) { s.failOn("commitConfiguration", 6); },
-             "Internal error : 6",
-             {"sendNMTCommand(128)", kWrite0, kWrite1, "commitConfiguration()"}},
-            {"StoreFails",
-             withList(twoChangedWords()),
-             [](test::FakeService& s) { s.failOn("storeParameters", 5); },
-             "Internal error : 5",
-             {"sendNMTCommand(128)", kWrite0, kWrite1, "commitConfiguration()", "storeParameters(1)"}},
+             "Communication error: Internal error : -4", callsUntil(kWrite1)},
+            {"CommitFails", withList(twoChangedWords()),
+             [](test::FakeService& s) { s.failOn("commitConfiguration", 6); }, "Internal error : 6",
+             callsUntil("commitConfiguration()")},
+            {"StoreFails", withList(twoChangedWords()),
+             [](test::FakeService& s) { s.failOn("storeParameters", 5); }, "Internal error : 5",
+             callsUntil("storeParameters(1)")},
         });
     return rows;
 }

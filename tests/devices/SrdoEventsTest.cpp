@@ -147,34 +147,66 @@ TEST_F(SrdoEventsTest, GetReplyAppliedUnchangedWritesTheCommunicationOnlyWhateve
     test::ConsoleCapture output;
     handle(apply(srdos));
 
-    EXPECT_EQ(test::callsFrom(service, before), appliedCalls());
+    // Each word is read just before it is compared.
+    EXPECT_EQ(test::callsFrom(service, before),
+              appliedCalls({{1, {"getSafetyControlWordMapping(0)", "getSafetyStatusWordMapping(7)"}},
+                            {9, {"getSafetyControlWordMapping(8)"}}}));
     EXPECT_EQ(output.text(), "");
     ASSERT_EQ(socket.sent.size(), 2u);
     EXPECT_EQ(test::maskedTimestamp(socket.sent[1]),
               test::successFeedback(headerId, "devices.applySRDOsConfiguration"));
 }
 
-TEST_F(SrdoEventsTest, AWordIsComparedAtEveryEntryAndWrittenFromEightZerosWhenItDiffers) {
+TEST_F(SrdoEventsTest, AWordChangedOnTheDriveSinceTheGetIsPutBackByTheUnchangedReply) {
+    for (const auto number : kNumbers) {
+        service.srdos[number] = {1, {true, 25, 20, 254, 0x101, 0x102}};
+    }
+    service.srdoMappings[1] = {4, {0x66200108, 0x66220108, 0x66210808, 0x66230808}};
+    service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
+    handle(event("devices.getSRDOsConfiguration"));
+    const auto srdos = json::parse(socket.sent.at(0))["srdos"]["list"];
+
+    // Whoever changed it in between: an object write, a restore, an import.
+    service.controlWordMappings[ControlId{0}][7] = 5;
+    const auto before = service.calls().size();
+    handle(apply(srdos));
+
+    EXPECT_EQ(test::callsFrom(service, before),
+              appliedCalls({{1,
+                             {"getSafetyControlWordMapping(0)",
+                              "setSafetyControlWordMapping(0, [1, 2, 3, 4, 5, 6, 7, 8])",
+                              "getSafetyStatusWordMapping(7)"}}}));
+}
+
+TEST_F(SrdoEventsTest, AWordIsReadAtEveryEntryAndWrittenFromEightZerosWhenTheDriveHoldsOthers) {
     auto srdos = tenSrdos();
     srdos[0]["mapping"] =
         json::array({entry("SCW", "CAN_1", {1, 2, 3, 4, 5, 6, 7, 8}), entry("SSW", "CAN_8", {5})});
-    srdos[1]["mapping"] = json::array({entry("SCW", "CAN_1", {2})});
-    srdos[2]["mapping"] = json::array({entry("SCW", "CAN_1", {2}), entry("SCW", "SAFEIN_1", {3})});
+    srdos[1]["mapping"] = json::array({entry("SCW", "CAN_1", {2, 0, 0, 0, 0, 0, 0, 0})});
+    // What SRDO_2 wrote is what the drive holds now.
+    srdos[2]["mapping"] =
+        json::array({entry("SCW", "CAN_1", {2, 0, 0, 0, 0, 0, 0, 0}), entry("SCW", "SAFEIN_1", {3})});
     srdos[4]["mapping"] =
         json::array({entry("SCW", "PERMANENT_CAN_2", {4, 5}), entry("SCW", "PERMANENT_CAN_1", {6})});
 
     test::ConsoleCapture output;
     handle(apply(srdos));
 
-    EXPECT_EQ(service.calls(),
-              appliedCalls({{1,
-                             {"setSafetyControlWordMapping(0, [1, 2, 3, 4, 5, 6, 7, 8])",
-                              "setSafetyStatusWordMapping(7, [5, 0, 0, 0, 0, 0, 0, 0])"}},
-                            {2, {"setSafetyControlWordMapping(0, [2, 0, 0, 0, 0, 0, 0, 0])"}},
-                            {9, {"setSafetyControlWordMapping(8, [3, 0, 0, 0, 0, 0, 0, 0])"}},
-                            {11,
-                             {"setSafetyControlWordMapping(10, [4, 5, 0, 0, 0, 0, 0, 0])",
-                              "setSafetyControlWordMapping(9, [6, 0, 0, 0, 0, 0, 0, 0])"}}}));
+    EXPECT_EQ(
+        service.calls(),
+        appliedCalls(
+            {{1,
+              {"getSafetyControlWordMapping(0)", "setSafetyControlWordMapping(0, [1, 2, 3, 4, 5, 6, 7, 8])",
+               "getSafetyStatusWordMapping(7)", "setSafetyStatusWordMapping(7, [5, 0, 0, 0, 0, 0, 0, 0])"}},
+             {2,
+              {"getSafetyControlWordMapping(0)", "setSafetyControlWordMapping(0, [2, 0, 0, 0, 0, 0, 0, 0])"}},
+             {9,
+              {"getSafetyControlWordMapping(0)", "getSafetyControlWordMapping(8)",
+               "setSafetyControlWordMapping(8, [3, 0, 0, 0, 0, 0, 0, 0])"}},
+             {11,
+              {"getSafetyControlWordMapping(10)", "setSafetyControlWordMapping(10, [4, 5, 0, 0, 0, 0, 0, 0])",
+               "getSafetyControlWordMapping(9)",
+               "setSafetyControlWordMapping(9, [6, 0, 0, 0, 0, 0, 0, 0])"}}}));
     EXPECT_EQ(output.text(),
               "Apply SRDO_1 configuration\nApply SRDO_1 configuration\nApply SRDO_2 configuration\n"
               "Apply SRDO_9 configuration\nApply SRDO_11 configuration\nApply SRDO_11 configuration\n");
@@ -210,7 +242,7 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
             json::array({entry("SCW", "CAN_3", {code}), failing, entry("SCW", "CAN_4", {1})});
         EXPECT_EQ(failureOf(apply(srdos)), text);
         EXPECT_EQ(test::callsFrom(service, before),
-                  (Strings{"sendNMTCommand(128)", communicationWrite(1),
+                  (Strings{"sendNMTCommand(128)", communicationWrite(1), "getSafetyControlWordMapping(2)",
                            fmt::format("setSafetyControlWordMapping(2, [{}, 0, 0, 0, 0, 0, 0, 0])", code)}));
     }
 }
@@ -226,6 +258,7 @@ test::Parameters withList(const json& srdos) {
     return {{"srdos", listText(srdos)}};
 }
 
+const std::string kWordRead = "getSafetyControlWordMapping(0)";
 const std::string kWordWrite = "setSafetyControlWordMapping(0, [1, 0, 0, 0, 0, 0, 0, 0])";
 
 std::vector<test::WriteFailureCase> failureCases() {
@@ -235,7 +268,7 @@ std::vector<test::WriteFailureCase> failureCases() {
     eleven.push_back(tenSrdos()[9]);
     auto srdo3 = oneChangedWord();
     srdo3[2]["name"] = "SRDO_3";
-    Strings untilCommit = appliedCalls({{1, {kWordWrite}}});
+    Strings untilCommit = appliedCalls({{1, {kWordRead, kWordWrite}}});
     untilCommit.resize(untilCommit.size() - 3);
     Strings untilStore = untilCommit;
     untilStore.push_back("storeParameters(1)");
@@ -262,17 +295,22 @@ std::vector<test::WriteFailureCase> failureCases() {
              withList(srdo3),
              {},
              "Parsing error: Invalid SRDO ID value",
-             {"sendNMTCommand(128)", communicationWrite(1), kWordWrite, communicationWrite(2)}},
+             {"sendNMTCommand(128)", communicationWrite(1), kWordRead, kWordWrite, communicationWrite(2)}},
             {"CommunicationWriteFails",
              withList(oneChangedWord()),
              [](test::FakeService& s) { s.failOn("setSRDOCommunication", -2, 2); },
              "Communication error: Internal error : -2",
-             {"sendNMTCommand(128)", communicationWrite(1), kWordWrite, communicationWrite(2)}},
+             {"sendNMTCommand(128)", communicationWrite(1), kWordRead, kWordWrite, communicationWrite(2)}},
+            {"WordReadFails",
+             withList(oneChangedWord()),
+             [](test::FakeService& s) { s.failOn("getSafetyControlWordMapping", 4); },
+             "Communication error: Internal error : 4",
+             {"sendNMTCommand(128)", communicationWrite(1), kWordRead}},
             {"WordWriteFails",
              withList(oneChangedWord()),
              [](test::FakeService& s) { s.failOn("setSafetyControlWordMapping", 8); },
              "Communication error: Internal error : 8",
-             {"sendNMTCommand(128)", communicationWrite(1), kWordWrite}},
+             {"sendNMTCommand(128)", communicationWrite(1), kWordRead, kWordWrite}},
             {"CommitFails", withList(oneChangedWord()),
              [](test::FakeService& s) { s.failOn("commitConfiguration", 9); },
              "Communication error: Internal error : 9", untilCommit},

@@ -1,3 +1,5 @@
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -82,10 +84,33 @@ TEST_F(ConfigurationFileEventsTest, AnImportOfAModifiedDCFChangesTheDrive) {
     EXPECT_EQ(parameterValue(exported(), "1017"), "0x1F4");
 }
 
+// The Base64 texts of two parts of the file joined, and the refusal of the first character after the
+// first one's pads. The first part ends inside the value of 0x2100 sub-index 1, 0x3E8, so that a
+// decoder stopping at the pads would load a cut value such as 0x3E.
+std::pair<std::string, std::string> joinedInsideAValue(const std::string& dcf) {
+    const auto [at, length] = parameterValueAt(dcf, "2100sub1");
+    EXPECT_EQ(dcf.substr(at, length), "0x3E8");
+    auto cut = at + length - 1;
+    while (cut % 3 == 0) {
+        --cut;
+    }
+    const std::string second = encoded(dcf.substr(cut));
+    const auto c = static_cast<unsigned char>(second[0]);
+    return {encoded(dcf.substr(0, cut)) + second,
+            fmt::format("Parsing error: Invalid Base64 character: {} (0x{:02x})", c, c)};
+}
+
 TEST_F(ConfigurationFileEventsTest, AnImportOfGarbageChangesNothing) {
     const std::string before = exported();
+    // Ends with a pad, then a tail that a decoder stopping at the pad would not look at.
+    std::string changed = withParameterValue(before, "1017", "500");
+    while (changed.size() % 3 == 0) {
+        changed += '\n';
+    }
     const std::pair<std::string, std::string> imports[] = {
         {"Zm9v*", "Parsing error: Invalid Base64 character: 42 (0x2a)"},
+        joinedInsideAValue(before),
+        {encoded(changed) + "\nQUJD", "Parsing error: Invalid Base64 character: 81 (0x51)"},
         {encoded("not a configuration file\n"), "Communication error: Internal error : 5"},
         {"", "Communication error: Internal error : 5"},
         {encoded(withParameterValue(before, "1017", "500") + "[9000]\nDataType=0x0007\nAccessType=rw\n"

@@ -53,6 +53,17 @@ TEST_F(SafetyWordsOnTheDriveTest, AGetReplyAppliedUnchangedWritesNoWordAndStillC
     EXPECT_EQ(words(), list);
 }
 
+TEST_F(SafetyWordsOnTheDriveTest, AGetReplyAppliedUnchangedPutsBackAWordChangedSinceTheGet) {
+    open();
+    const auto list = words();
+    setValue("0x26400120", "5");
+
+    expectSuccess(apply(list));
+
+    EXPECT_EQ(value("0x26400120"), "9984");
+    EXPECT_EQ(words(), list);
+}
+
 TEST_F(SafetyWordsOnTheDriveTest, ARefusedRequestLeavesTheStoredWordsAsTheyWere) {
     open();
     auto list = words();

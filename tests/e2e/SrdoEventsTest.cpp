@@ -69,6 +69,18 @@ TEST_F(SrdosOnTheDriveTest, AGetReplyAppliedUnchangedWritesNoWordAndStillCommits
     EXPECT_EQ(srdos(), list);
 }
 
+TEST_F(SrdosOnTheDriveTest, AGetReplyAppliedUnchangedPutsBackAWordChangedSinceTheGet) {
+    open();
+    const auto list = srdos();
+    setValue("0x26400120", "5");
+
+    expectSuccess(apply(list));
+
+    EXPECT_NE(service.standardOutput().find("Apply SRDO_1 configuration\n"), std::string::npos);
+    EXPECT_EQ(value("0x26400120"), "9984");
+    EXPECT_EQ(srdos(), list);
+}
+
 TEST_F(SrdosOnTheDriveTest, ARefusedRequestLeavesTheStoredSrdosAsTheyWere) {
     open();
     auto list = srdos();

@@ -273,7 +273,11 @@ int FakeService::getSafetyControlWordMapping(const SafetyControlWordId& id, Safe
 
 int FakeService::setSafetyControlWordMapping(const SafetyControlWordId& id,
                                              const SafetyWordMapping& mapping) {
-    return record("setSafetyControlWordMapping", join(id, mapping));
+    const int status = record("setSafetyControlWordMapping", join(id, mapping));
+    if (status == STATUS_OK) {
+        controlWordMappings[id] = mapping;
+    }
+    return status;
 }
 
 int FakeService::getSafetyStatusWordMapping(const SafetyStatusWordId& id, SafetyWordMapping& mapping) {
@@ -282,7 +286,11 @@ int FakeService::getSafetyStatusWordMapping(const SafetyStatusWordId& id, Safety
 }
 
 int FakeService::setSafetyStatusWordMapping(const SafetyStatusWordId& id, const SafetyWordMapping& mapping) {
-    return record("setSafetyStatusWordMapping", join(id, mapping));
+    const int status = record("setSafetyStatusWordMapping", join(id, mapping));
+    if (status == STATUS_OK) {
+        statusWordMappings[id] = mapping;
+    }
+    return status;
 }
 
 int FakeService::getSTOParameters(const std::uint32_t& number, STOParameters& parameters, std::uint16_t&) {

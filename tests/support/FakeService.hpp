@@ -60,7 +60,8 @@ public:
     // IPDSService
     bool polarity = false;
 
-    // ISafeMotionService, by word id or function number.
+    // ISafeMotionService, by word id or function number. A successful word write is kept, as the drive
+    // would, so a later read of the word returns it.
     std::map<SafetyControlWordId, SafetyWordMapping> controlWordMappings;
     std::map<SafetyStatusWordId, SafetyWordMapping> statusWordMappings;
     std::map<std::uint32_t, STOParameters> stoParameters;
