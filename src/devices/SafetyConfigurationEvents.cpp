@@ -1,10 +1,14 @@
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "devices/DevicesHandler.hpp"
@@ -45,10 +49,116 @@ json parsePart(const Parameters& parameters, const char* key) {
     return json::parse(valueOf(parameters, key));
 }
 
-// A missing key reads as null, which no field type accepts.
+// A part as far as it parses, for the checks before the first write; one that does not parse is left
+// to fail where it is written.
+json parsedLeniently(const Parameters& parameters, const char* key) {
+    return json::parse(valueOf(parameters, key), nullptr, false);
+}
+
+// Whether a JSON number is whole and within 0 to max. A bool, or a JSON type that is no number, is left
+// to the library's conversion.
+bool fitsUnsigned(const json& value, std::uint64_t max) {
+    switch (value.type()) {
+        case json::value_t::number_unsigned:
+            return value.get<std::uint64_t>() <= max;
+        case json::value_t::number_integer: {
+            const auto number = value.get<std::int64_t>();
+            return number >= 0 && static_cast<std::uint64_t>(number) <= max;
+        }
+        case json::value_t::number_float: {
+            const auto number = value.get<double>();
+            return number >= 0 && number <= static_cast<double>(max) && std::trunc(number) == number;
+        }
+        default:
+            return true;
+    }
+}
+
+// A number for an unsigned field is refused unless it fits: cut to its low bits, a negative limit would
+// become no limit at all. A bool reads as 0 or 1; any other JSON type fails with the library's type error.
 template <class T>
-void read(json& object, const char* key, T& field) {
-    field = object[key].get<T>();
+T integerValue(const char* key, const json& value) {
+    static_assert(std::is_unsigned_v<T> && sizeof(T) <= sizeof(std::uint32_t));
+    if (!fitsUnsigned(value, std::numeric_limits<T>::max())) {
+        throw std::out_of_range(fmt::format("Value out of range : {} = {}", key, value.dump()));
+    }
+    return value.get<T>();
+}
+
+// Reads a member into its field. A missing key reads as null, which no field type accepts.
+struct ReadMember {
+    template <class T>
+    void operator()(json& object, const char* key, T& field) const {
+        if constexpr (std::is_same_v<T, bool>) {
+            field = object[key].get<bool>();
+        } else {
+            field = integerValue<T>(key, object[key]);
+        }
+    }
+};
+
+// Checks only that a member that is a number fits its field; a missing member or one of another type is
+// left to fail where it is read.
+struct CheckMember {
+    template <class T>
+    void operator()(json& object, const char* key, T& field) const {
+        if constexpr (!std::is_same_v<T, bool>) {
+            if (object.is_object()) {
+                const auto member = object.find(key);
+                if (member != object.end() && member->is_number()) {
+                    field = integerValue<T>(key, *member);
+                }
+            }
+        }
+    }
+};
+
+// The members of each part in reading order, each taken or only checked by the member reader.
+template <class Member>
+Safety::STOParameters readSTO(json& part, const Member& member) {
+    Safety::STOParameters parameters;
+    member(part, "activate_sbc", parameters.activateSbc);
+    member(part, "restart_acknowledge_behavior", parameters.restartAcknowledgeBehavior);
+    return parameters;
+}
+
+template <class Member>
+Safety::SMSParameters readSMS(json& part, const Member& member) {
+    Safety::SMSParameters parameters;
+    member(part, "velocity_maximum_negative_u32", parameters.velocityMaximumNegative);
+    member(part, "velocity_maximum_positive_u32", parameters.velocityMaximumPositive);
+    member(part, "sto_error_reaction", parameters.stoErrorReaction);
+    return parameters;
+}
+
+template <class Member>
+std::uint32_t readSDI(json& element, const Member& member) {
+    std::uint32_t velocityZeroWindow = 0;
+    member(element, "velocity_zero_window_u32", velocityZeroWindow);
+    return velocityZeroWindow;
+}
+
+template <class Member>
+Safety::SLSParameters readSLS(json& element, const Member& member) {
+    Safety::SLSParameters parameters;
+    member(element, "time_to_velocity_monitoring", parameters.timeToVelocityMonitoring);
+    member(element, "time_for_velocity_in_limits", parameters.timeForVelocityInLimits);
+    member(element, "velocity_limit_u32", parameters.velocityLimit);
+    member(element, "sto_error_reaction", parameters.stoErrorReaction);
+    return parameters;
+}
+
+template <class Member>
+Safety::SLSaParameters readSLSa(json& element, const Member& member) {
+    Safety::SLSaParameters parameters;
+    member(element, "positive_velocity_limit_u32", parameters.positiveVelocityLimit);
+    member(element, "negative_velocity_limit_u32", parameters.negativeVelocityLimit);
+    member(element, "time_to_negative_velocity_monitoring", parameters.timeToNegativeVelocityMonitoring);
+    member(element, "time_for_positive_velocity_in_limits", parameters.timeForPositiveVelocityInLimits);
+    member(element, "time_to_positive_velocity_monitoring", parameters.timeToPositiveVelocityMonitoring);
+    member(element, "time_for_negative_velocity_in_limits", parameters.timeForNegativeVelocityInLimits);
+    member(element, "sto_error_reaction", parameters.stoErrorReaction);
+    return parameters;
 }
 
 // Each element of a list part with the number of the function it writes. A part that is no array
@@ -64,7 +174,7 @@ void forEachFunction(json& list, Write write) {
 // refuses the next one. A part that does not parse as an array is left to fail where it is read.
 void checkFunctionCounts(const Parameters& parameters) {
     const auto tooLong = [&](const char* key, std::size_t count) {
-        const json list = json::parse(valueOf(parameters, key), nullptr, false);
+        const json list = parsedLeniently(parameters, key);
         return list.is_array() && list.size() > count;
     };
     if (tooLong("SDIs", SDI_COUNT) || tooLong("SLSs", SLS_COUNT) || tooLong("SLSas", SLSA_COUNT)) {
@@ -72,51 +182,56 @@ void checkFunctionCounts(const Parameters& parameters) {
     }
 }
 
+// The elements of a part that parses as an array; none for any other part. Moved, never copied: the
+// library copies nested values recursively.
+json arrayElements(json part) {
+    if (!part.is_array()) {
+        return json::array();
+    }
+    return part;
+}
+
+// A number that does not fit its field is refused before the first write, in every part.
+void checkValueRanges(const Parameters& parameters) {
+    const CheckMember check;
+    json part = parsedLeniently(parameters, "STO");
+    readSTO(part, check);
+    part = parsedLeniently(parameters, "SMS");
+    readSMS(part, check);
+    for (json& element : arrayElements(parsedLeniently(parameters, "SDIs"))) {
+        readSDI(element, check);
+    }
+    for (json& element : arrayElements(parsedLeniently(parameters, "SLSs"))) {
+        readSLS(element, check);
+    }
+    for (json& element : arrayElements(parsedLeniently(parameters, "SLSas"))) {
+        readSLSa(element, check);
+    }
+}
+
 void writeSTO(qor::gxlcore::IService& core, json part) {
-    Safety::STOParameters parameters;
-    read(part, "activate_sbc", parameters.activateSbc);
-    read(part, "restart_acknowledge_behavior", parameters.restartAcknowledgeBehavior);
-    checkStatus(core.setSTOParameters(1, parameters));
+    checkStatus(core.setSTOParameters(1, readSTO(part, ReadMember{})));
 }
 
 void writeSMS(qor::gxlcore::IService& core, json part) {
-    Safety::SMSParameters parameters;
-    read(part, "velocity_maximum_negative_u32", parameters.velocityMaximumNegative);
-    read(part, "velocity_maximum_positive_u32", parameters.velocityMaximumPositive);
-    read(part, "sto_error_reaction", parameters.stoErrorReaction);
-    checkStatus(core.setSMSParameters(1, parameters));
+    checkStatus(core.setSMSParameters(1, readSMS(part, ReadMember{})));
 }
 
 void writeSDIs(qor::gxlcore::IService& core, json part) {
     forEachFunction(part, [&](json& element, std::uint32_t number) {
-        std::uint32_t velocityZeroWindow = 0;
-        read(element, "velocity_zero_window_u32", velocityZeroWindow);
-        checkStatus(core.setSDIParameters(number, velocityZeroWindow));
+        checkStatus(core.setSDIParameters(number, readSDI(element, ReadMember{})));
     });
 }
 
 void writeSLSs(qor::gxlcore::IService& core, json part) {
     forEachFunction(part, [&](json& element, std::uint32_t number) {
-        Safety::SLSParameters parameters;
-        read(element, "time_to_velocity_monitoring", parameters.timeToVelocityMonitoring);
-        read(element, "time_for_velocity_in_limits", parameters.timeForVelocityInLimits);
-        read(element, "velocity_limit_u32", parameters.velocityLimit);
-        read(element, "sto_error_reaction", parameters.stoErrorReaction);
-        checkStatus(core.setSLSParameters(number, parameters));
+        checkStatus(core.setSLSParameters(number, readSLS(element, ReadMember{})));
     });
 }
 
 void writeSLSas(qor::gxlcore::IService& core, json part) {
     forEachFunction(part, [&](json& element, std::uint32_t number) {
-        Safety::SLSaParameters parameters;
-        read(element, "positive_velocity_limit_u32", parameters.positiveVelocityLimit);
-        read(element, "negative_velocity_limit_u32", parameters.negativeVelocityLimit);
-        read(element, "time_to_negative_velocity_monitoring", parameters.timeToNegativeVelocityMonitoring);
-        read(element, "time_for_positive_velocity_in_limits", parameters.timeForPositiveVelocityInLimits);
-        read(element, "time_to_positive_velocity_monitoring", parameters.timeToPositiveVelocityMonitoring);
-        read(element, "time_for_negative_velocity_in_limits", parameters.timeForNegativeVelocityInLimits);
-        read(element, "sto_error_reaction", parameters.stoErrorReaction);
-        checkStatus(core.setSLSaParameters(number, parameters));
+        checkStatus(core.setSLSaParameters(number, readSLSa(element, ReadMember{})));
     });
 }
 
@@ -172,6 +287,7 @@ void DevicesHandler::applySafetyConfiguration(ws::WebSocket& socket, const Event
     }
     runWrapped([&] {
         checkFunctionCounts(parameters);
+        checkValueRanges(parameters);
         writeSTO(m_service, parsePart(parameters, "STO"));
         writeSMS(m_service, parsePart(parameters, "SMS"));
         writeSDIs(m_service, parsePart(parameters, "SDIs"));

@@ -10,6 +10,7 @@
 
 #include "msg/Events.hpp"
 #include "server/CommunicationException.hpp"
+#include "server/DecimalValue.hpp"
 #include "server/EventParameters.hpp"
 
 namespace qor::config_server {
@@ -37,21 +38,31 @@ inline const std::string& listParameterText(const msg::config_server::Event& eve
     return parameters.front().value;
 }
 
-// Parameter values are decimal texts, cut to the width of their field without a range check.
+// Parameter values are decimal texts. One that does not fit its field is refused, whether the field or
+// the conversion itself is too narrow for it, as a std::out_of_range like the conversion's own failures.
+template <class T>
+T fieldValue(const std::string& text) {
+    try {
+        return decimalValue<T>(text);
+    } catch (const std::out_of_range&) {
+        throwOutOfRange(text);
+    }
+}
+
 inline std::uint32_t toUInt32(const std::string& text) {
-    return static_cast<std::uint32_t>(std::stoul(text));
+    return fieldValue<std::uint32_t>(text);
 }
 
 inline std::uint16_t toUInt16(const std::string& text) {
-    return static_cast<std::uint16_t>(std::stoul(text));
+    return fieldValue<std::uint16_t>(text);
 }
 
 inline std::uint8_t toUInt8(const std::string& text) {
-    return static_cast<std::uint8_t>(std::stoul(text));
+    return fieldValue<std::uint8_t>(text);
 }
 
 inline std::int32_t toInt32(const std::string& text) {
-    return std::stoi(text);
+    return fieldValue<std::int32_t>(text);
 }
 
 // A boolean setting is true only for the exact text "1".

@@ -2,11 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <cctype>
-#include <limits>
 #include <stdexcept>
 
 #include "server/CoreCall.hpp"
+#include "server/DecimalValue.hpp"
 
 namespace qor::config_server {
 
@@ -31,38 +30,6 @@ constexpr std::uint64_t UNSIGNED40_MAX = (std::uint64_t{1} << 40) - 1;
 
 [[noreturn]] void notImplemented(std::uint16_t dataType) {
     throw std::runtime_error(fmt::format("Object type not implemented : {}", dataType));
-}
-
-[[noreturn]] void outOfRange(const std::string& text) {
-    throw std::runtime_error("Value out of range : " + text);
-}
-
-// A value that converts but does not fit the object would otherwise be written as its low bits.
-template <class T>
-T signedValue(const std::string& text) {
-    const int value = std::stoi(text);
-    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) {
-        outOfRange(text);
-    }
-    return static_cast<T>(value);
-}
-
-bool isNegative(const std::string& text) {
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            return c == '-';
-        }
-    }
-    return false;
-}
-
-// The unsigned conversion accepts a sign and negates the value; a negative text fits no unsigned object.
-std::uint64_t unsignedValue(const std::string& text, std::uint64_t max) {
-    const unsigned long value = std::stoul(text);
-    if (value > max || (isNegative(text) && value != 0)) {
-        outOfRange(text);
-    }
-    return value;
 }
 
 template <class T, class Get>
@@ -123,24 +90,22 @@ void writeObjectValue(qor::gxlcore::ICANOpenService& service, qor::gxlcore::Obje
             checkStatus(service.setValueBool(address, text == "1"));
             break;
         case INTEGER8:
-            checkStatus(service.setValueInt8(address, signedValue<std::int8_t>(text)));
+            checkStatus(service.setValueInt8(address, decimalValue<std::int8_t>(text)));
             break;
         case INTEGER16:
-            checkStatus(service.setValueInt16(address, signedValue<std::int16_t>(text)));
+            checkStatus(service.setValueInt16(address, decimalValue<std::int16_t>(text)));
             break;
         case INTEGER32:
-            checkStatus(service.setValueInt32(address, std::stoi(text)));
+            checkStatus(service.setValueInt32(address, decimalValue<std::int32_t>(text)));
             break;
         case UNSIGNED8:
-            checkStatus(service.setValueUInt8(address, static_cast<std::uint8_t>(unsignedValue(text, 0xFF))));
+            checkStatus(service.setValueUInt8(address, decimalValue<std::uint8_t>(text)));
             break;
         case UNSIGNED16:
-            checkStatus(
-                service.setValueUInt16(address, static_cast<std::uint16_t>(unsignedValue(text, 0xFFFF))));
+            checkStatus(service.setValueUInt16(address, decimalValue<std::uint16_t>(text)));
             break;
         case UNSIGNED32:
-            checkStatus(
-                service.setValueUInt32(address, static_cast<std::uint32_t>(unsignedValue(text, 0xFFFFFFFF))));
+            checkStatus(service.setValueUInt32(address, decimalValue<std::uint32_t>(text)));
             break;
         case REAL32:
             checkStatus(service.setValueFloat(address, std::stof(text)));
@@ -155,7 +120,7 @@ void writeObjectValue(qor::gxlcore::ICANOpenService& service, qor::gxlcore::Obje
             checkStatus(service.setValueInt64(address, std::stol(text)));
             break;
         case UNSIGNED40:
-            checkStatus(service.setValueUInt64(address, unsignedValue(text, UNSIGNED40_MAX)));
+            checkStatus(service.setValueUInt64(address, unsignedDecimal(text, UNSIGNED40_MAX)));
             break;
         default:
             notImplemented(dataType);

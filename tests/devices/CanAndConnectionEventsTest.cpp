@@ -53,10 +53,10 @@ struct FreshCore {
 };
 
 const Parameters CAN_PARAMETERS = {
-    {"node_id", "300"},
+    {"node_id", "44"},
     {"bit_timing", "2"},
     {"rt_activated", "1"},
-    {"producer_time", "65537"},
+    {"producer_time", "1"},
     {"can_id_emcy", "133"},
     {"can_id_sync", "128"},
     {"communication_error_code", "-1"},
@@ -124,7 +124,7 @@ TEST_F(CanConfigurationTest, AFailedReadSendsNothingAndTakesNoHeaderNumber) {
     }
 }
 
-TEST_F(CanConfigurationTest, AppliesEveryValueCutToItsWidthThenStoresAndResets) {
+TEST_F(CanConfigurationTest, AppliesEveryValueThenStoresAndResets) {
     const auto headerId = test::nextHeaderId();
     ConsoleCapture console;
     handle(event("devices.applyCANConfiguration", CAN_PARAMETERS));
@@ -167,7 +167,7 @@ TEST_F(CanConfigurationTest, ARefusedListIsAParsingErrorAfterThePreOperationalSw
     }
 }
 
-TEST_F(CanConfigurationTest, AValueThatIsNoNumberStopsTheWritesWhereItIsConverted) {
+TEST_F(CanConfigurationTest, AValueThatIsNoNumberOrDoesNotFitStopsTheWritesWhereItIsConverted) {
     struct Case {
         std::size_t position;
         std::string text;
@@ -182,12 +182,19 @@ TEST_F(CanConfigurationTest, AValueThatIsNoNumberStopsTheWritesWhereItIsConverte
     const Case cases[] = {
         {0, "x", "Internal error: stoul", {"sendNMTCommand(128)"}, ""},
         {1, "x", "Internal error: stoi", {"sendNMTCommand(128)"}, ""},
-        {1, "99999999999", "Internal error: stoi", {"sendNMTCommand(128)"}, ""},
         {3, "x", "Internal error: stoul", net, ""},
         {5, "x", "Internal error: stoul", net, ""},
         {4, "x", "Internal error: stoul", com, ""},
         {6, "x", "Internal error: stoi", emcy, ""},
         {8, "x", "Internal error: stoi", emcy,
+         "Error behavior  com value : -1\nError behavior emcy value : 2\n"},
+        {0, "300", "Internal error: Value out of range : 300", {"sendNMTCommand(128)"}, ""},
+        {0, "-1", "Internal error: Value out of range : -1", {"sendNMTCommand(128)"}, ""},
+        {1, "99999999999", "Internal error: Value out of range : 99999999999", {"sendNMTCommand(128)"}, ""},
+        {3, "65537", "Internal error: Value out of range : 65537", net, ""},
+        {5, "65536", "Internal error: Value out of range : 65536", net, ""},
+        {4, "4294967296", "Internal error: Value out of range : 4294967296", com, ""},
+        {8, "-2147483649", "Internal error: Value out of range : -2147483649", emcy,
          "Error behavior  com value : -1\nError behavior emcy value : 2\n"},
     };
     for (const auto& c : cases) {
@@ -283,7 +290,7 @@ TEST_F(ConnectConfigurationTest, AFailedReadSendsNothingAndTakesNoHeaderNumber) 
     }
 }
 
-const Parameters CONNECT_PARAMETERS = {{"can_interface", "vcan0"}, {"bitrate", "125000"}, {"node_id", "261"}};
+const Parameters CONNECT_PARAMETERS = {{"can_interface", "vcan0"}, {"bitrate", "125000"}, {"node_id", "5"}};
 
 TEST_F(ConnectConfigurationTest, HandsOverTheListedSettingsConnectsAndWaitsForTheDrive) {
     service.connected = true;
@@ -328,12 +335,15 @@ TEST_F(ConnectConfigurationTest, FailuresCarryTheirOwnTextsAndLeaveTheDriveMutex
         std::string failure;
         std::string lastCall;
     };
-    const Parameters swapped = {{"bitrate", "125000"}, {"can_interface", "vcan0"}, {"node_id", "261"}};
+    const Parameters swapped = {{"bitrate", "125000"}, {"can_interface", "vcan0"}, {"node_id", "5"}};
     const std::string handOver = "setCanDeviceParameters(\"vcan0\", 1000000, true, true)";
     const Case cases[] = {
         {swapped, "", 0, "Invalid event parameters", ""},
         {withValue(CONNECT_PARAMETERS, 1, "fast"), "", 0, "stoul", ""},
         {withValue(CONNECT_PARAMETERS, 2, "x"), "", 0, "stoul", ""},
+        {withValue(CONNECT_PARAMETERS, 2, "261"), "", 0, "Value out of range : 261", ""},
+        {withValue(CONNECT_PARAMETERS, 2, "-5"), "", 0, "Value out of range : -5", ""},
+        {withValue(CONNECT_PARAMETERS, 1, "4294967296"), "", 0, "Value out of range : 4294967296", ""},
         {CONNECT_PARAMETERS, "getCanDevices", 7, "Internal error : 7", "getCanDevices()"},
         {withValue(CONNECT_PARAMETERS, 0, "can9"), "", 0, "CAN device 'can9' not was found",
          "getCanDevices()"},

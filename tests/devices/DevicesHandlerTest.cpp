@@ -73,7 +73,8 @@ TEST(WriteEventTest, TheThreeWrappingsByKindOfFailure) {
         {[] { throw json_dto::ex_t("error reading field \"list\""); },
          "Parsing error: error reading field \"list\""},
         {[] { (void)toUInt32("x"); }, "Internal error: stoul"},
-        {[] { (void)toInt32("99999999999"); }, "Internal error: stoi"},
+        {[] { (void)toInt32("x"); }, "Internal error: stoi"},
+        {[] { (void)toUInt8("300"); }, "Internal error: Value out of range : 300"},
         {[] { (void)std::optional<int>().value(); }, "Internal error: bad optional access"},
         {[] { throw std::bad_alloc(); }, "Internal error: std::bad_alloc"},
     };
@@ -87,12 +88,18 @@ TEST(WriteEventTest, TheThreeWrappingsByKindOfFailure) {
     }
 }
 
-TEST(WriteEventTest, NumbersAreCutToTheirWidth) {
-    EXPECT_EQ(toUInt32("4294967296"), 0u);
-    EXPECT_EQ(toUInt32("-1"), 4294967295u);
-    EXPECT_EQ(toUInt16("65537"), 1u);
-    EXPECT_EQ(toUInt8("300"), 44u);
-    EXPECT_EQ(toInt32("-1"), -1);
+TEST(WriteEventTest, NumbersMustFitTheirField) {
+    EXPECT_EQ(toUInt32("4294967295"), 4294967295u);
+    EXPECT_EQ(toUInt16("65535"), 65535u);
+    EXPECT_EQ(toUInt8("12abc"), 12u);
+    EXPECT_EQ(toInt32("-2147483648"), -2147483648);
+    EXPECT_THROW_MSG(toUInt32("-1"), std::out_of_range, "Value out of range : -1");
+    EXPECT_THROW_MSG(toUInt16("65537"), std::out_of_range, "Value out of range : 65537");
+    // Beyond even the conversion's own range, the value still does not fit its field.
+    EXPECT_THROW_MSG(toUInt32("18446744073709551616"), std::out_of_range,
+                     "Value out of range : 18446744073709551616");
+    EXPECT_THROW_MSG(toInt32("99999999999"), std::out_of_range, "Value out of range : 99999999999");
+    EXPECT_THROW_MSG(toInt32("-2147483649"), std::out_of_range, "Value out of range : -2147483649");
     EXPECT_TRUE(isOne("1"));
     EXPECT_FALSE(isOne("true"));
     EXPECT_FALSE(isOne("01"));

@@ -279,12 +279,10 @@ TEST_F(IdentityAndSettingsTest, TheVelocityModeIsSentAndItsFactorsKeptBitForBit)
 }
 
 TEST_F(IdentityAndSettingsTest, AVelocityModeApplyBeforeAnyReadSendsFactorsOfOne) {
-    auto parameters = VELOCITY_MODE;
-    parameters[3].second = "65537";
-    handle(event("devices.applyVelocityMode", parameters));
+    handle(event("devices.applyVelocityMode", VELOCITY_MODE));
     EXPECT_EQ(service.calls(),
               (Strings{"sendNMTCommand(128)",
-                       "setVelocityModeParameters(10, 3000, 500, 1, 600, 3, 700, 4, 1, 1, 1, 1)",
+                       "setVelocityModeParameters(10, 3000, 500, 2, 600, 3, 700, 4, 1, 1, 1, 1)",
                        "storeParameters(1)", "sleep(5000)", "sendNMTCommand(129)"}));
     EXPECT_EQ(onlyMessage(), success("devices.applyVelocityMode"));
 }
@@ -345,26 +343,26 @@ TEST_F(IdentityAndSettingsTest, TheDeviceSettingsAreWrittenInOrderThenStoredAndR
     EXPECT_EQ(onlyMessage(), success("devices.applyConfiguration"));
 }
 
-TEST_F(IdentityAndSettingsTest, OnlyTheText1IsTrueAndNumbersAreCutToTheirWidth) {
+TEST_F(IdentityAndSettingsTest, OnlyTheText1IsTrueAndNumbersReadAsTheDecimalConversionReadsThem) {
     auto configuration = CONFIGURATION;
-    configuration[0].second = "4294967296";
-    configuration[1].second = "-1";
+    configuration[0].second = "4294967295";
+    configuration[1].second = "-0";
     configuration[2].second = "true";
     configuration[3].second = "1";
     configuration[4].second = " 1";
     configuration[5].second = "not a number";
     handle(event("devices.applyConfiguration", configuration));
     auto pid = PID_PROFILE;
-    pid[0].second = "4294967296";
-    pid[1].second = "-1";
+    pid[0].second = "+7";
+    pid[1].second = " 15";
     pid[2].second = "12abc";
     handle(event("devices.applyPIDProfile", pid));
-    EXPECT_EQ(service.calls(), (Strings{"sendNMTCommand(128)", "setValueUInt32(0x60910120, 0)",
-                                        "setValueUInt32(0x60910220, 4294967295)", "setSupplyState(0, false)",
-                                        "setSupplyState(1, true)", "setPolarity(false)", "storeParameters(1)",
-                                        "sleep(5000)", "sendNMTCommand(129)", "sendNMTCommand(128)",
-                                        "setPIDProfile(0, 4294967295, 12, 50, 5)", "storeParameters(1)",
-                                        "sleep(5000)", "sendNMTCommand(129)"}));
+    EXPECT_EQ(service.calls(),
+              (Strings{"sendNMTCommand(128)", "setValueUInt32(0x60910120, 4294967295)",
+                       "setValueUInt32(0x60910220, 0)", "setSupplyState(0, false)", "setSupplyState(1, true)",
+                       "setPolarity(false)", "storeParameters(1)", "sleep(5000)", "sendNMTCommand(129)",
+                       "sendNMTCommand(128)", "setPIDProfile(7, 15, 12, 50, 5)", "storeParameters(1)",
+                       "sleep(5000)", "sendNMTCommand(129)"}));
 }
 
 TEST_F(SettingsFailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWithNothingWritten) {
@@ -399,27 +397,53 @@ TEST_F(SettingsFailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWit
     }
 }
 
-TEST_F(SettingsFailureTest, AValueThatIsNoNumberStopsTheWritesWhereItIsConverted) {
+TEST_F(SettingsFailureTest, AValueThatIsNoNumberOrDoesNotFitStopsTheWritesWhereItIsConverted) {
     struct Case {
         std::string type;
         Parameters parameters;
         std::size_t position;
+        std::string text;
+        std::string failure;
         Strings calls;
     };
+    const Strings motorWritten{"sendNMTCommand(128)", "setValueUInt32(0x60910120, 7)"};
     const Case cases[] = {
-        {"devices.applyConfiguration", CONFIGURATION, 0, {"sendNMTCommand(128)"}},
+        {"devices.applyConfiguration", CONFIGURATION, 0, "x1", "stoul", {"sendNMTCommand(128)"}},
+        {"devices.applyConfiguration", CONFIGURATION, 1, "x1", "stoul", motorWritten},
         {"devices.applyConfiguration",
          CONFIGURATION,
+         0,
+         "4294967296",
+         "Value out of range : 4294967296",
+         {"sendNMTCommand(128)"}},
+        {"devices.applyConfiguration", CONFIGURATION, 1, "-1", "Value out of range : -1", motorWritten},
+        {"devices.applyVelocityMode", VELOCITY_MODE, 7, "x1", "stoul", {"sendNMTCommand(128)"}},
+        {"devices.applyVelocityMode",
+         VELOCITY_MODE,
+         7,
+         "65537",
+         "Value out of range : 65537",
+         {"sendNMTCommand(128)"}},
+        {"devices.applyVelocityMode",
+         VELOCITY_MODE,
+         0,
+         "4294967296",
+         "Value out of range : 4294967296",
+         {"sendNMTCommand(128)"}},
+        {"devices.applyPIDProfile", PID_PROFILE, 4, "x1", "stoul", {"sendNMTCommand(128)"}},
+        {"devices.applyPIDProfile", PID_PROFILE, 0, "-1", "Value out of range : -1", {"sendNMTCommand(128)"}},
+        {"devices.applyPIDProfile",
+         PID_PROFILE,
          1,
-         {"sendNMTCommand(128)", "setValueUInt32(0x60910120, 7)"}},
-        {"devices.applyVelocityMode", VELOCITY_MODE, 7, {"sendNMTCommand(128)"}},
-        {"devices.applyPIDProfile", PID_PROFILE, 4, {"sendNMTCommand(128)"}},
+         "18446744073709551616",
+         "Value out of range : 18446744073709551616",
+         {"sendNMTCommand(128)"}},
     };
     for (auto c : cases) {
-        c.parameters[c.position].second = "x1";
+        c.parameters[c.position].second = c.text;
         const auto result = outcome(event(c.type, c.parameters), {}, 0);
-        EXPECT_EQ(result.text, "Internal error: stoul") << c.type << " " << c.position;
-        EXPECT_EQ(result.calls, c.calls) << c.type << " " << c.position;
+        EXPECT_EQ(result.text, "Internal error: " + c.failure) << c.type << " " << c.text;
+        EXPECT_EQ(result.calls, c.calls) << c.type << " " << c.text;
         EXPECT_EQ(result.sent, 0u);
     }
 }

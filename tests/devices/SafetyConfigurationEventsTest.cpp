@@ -352,14 +352,14 @@ TEST_F(SafetyConfigurationEventsTest, EmptyAndNullListsWriteNothingButStillWait)
     }
 }
 
-TEST_F(SafetyConfigurationEventsTest, NumbersAndBoolsAreCutToTheFieldWidth) {
+TEST_F(SafetyConfigurationEventsTest, BoolsAndWholeNumbersWithinTheFieldAreTaken) {
     auto parameters = with("STO", R"({"activate_sbc":true,"restart_acknowledge_behavior":false})");
     parameters = with("SMS",
-                      R"({"velocity_maximum_negative_u32":-1,"velocity_maximum_positive_u32":4294967297,)"
+                      R"({"velocity_maximum_negative_u32":-0,"velocity_maximum_positive_u32":4294967295,)"
                       R"("sto_error_reaction":true})",
                       parameters);
     parameters = with("SLSs",
-                      R"([{"time_to_velocity_monitoring":65537,"velocity_limit_u32":1.9,)"
+                      R"([{"time_to_velocity_monitoring":65535,"velocity_limit_u32":500.0,)"
                       R"("time_for_velocity_in_limits":false,"sto_error_reaction":true}])",
                       parameters);
 
@@ -367,8 +367,60 @@ TEST_F(SafetyConfigurationEventsTest, NumbersAndBoolsAreCutToTheFieldWidth) {
 
     const auto& calls = service.calls();
     EXPECT_EQ(calls[1], "setSTOParameters(1, false, 1)");
-    EXPECT_EQ(calls[2], "setSMSParameters(1, 1, 4294967295, true)");
-    EXPECT_EQ(calls[6], "setSLSParameters(1, 1, 1, 0, true)");
+    EXPECT_EQ(calls[2], "setSMSParameters(1, 4294967295, 0, true)");
+    EXPECT_EQ(calls[6], "setSLSParameters(1, 65535, 500, 0, true)");
+}
+
+// The valid request with the value of one member of a part, in its first element, replaced.
+test::Parameters withMember(const std::string& key, const std::string& member, const std::string& value,
+                            test::Parameters parameters = validParameters()) {
+    for (auto& [name, text] : parameters) {
+        if (name == key) {
+            const auto at = text.find("\"" + member + "\":");
+            EXPECT_NE(at, std::string::npos) << key << " " << member;
+            const auto start = at + member.size() + 3;
+            text.replace(start, text.find_first_of(",}", start) - start, value);
+        }
+    }
+    return parameters;
+}
+
+TEST_F(SafetyConfigurationEventsTest, ANumberThatDoesNotFitItsFieldIsRefusedBeforeTheFirstWrite) {
+    struct Case {
+        test::Parameters parameters;
+        std::string text;
+    };
+    const auto refused = [](const std::string& member, const std::string& shown) {
+        return "Internal error: Value out of range : " + member + " = " + shown;
+    };
+    const Case cases[] = {
+        {withMember("SLSs", "velocity_limit_u32", "-1"), refused("velocity_limit_u32", "-1")},
+        {withMember("SLSs", "velocity_limit_u32", "4294967546"), refused("velocity_limit_u32", "4294967546")},
+        {withMember("SLSs", "velocity_limit_u32", "499.99"), refused("velocity_limit_u32", "499.99")},
+        {withMember("SLSs", "time_to_velocity_monitoring", "70000"),
+         refused("time_to_velocity_monitoring", "70000")},
+        {withMember("SLSs", "time_for_velocity_in_limits", "1e10"),
+         refused("time_for_velocity_in_limits", "10000000000.0")},
+        {withMember("SDIs", "velocity_zero_window_u32", "18446744073709551616"),
+         refused("velocity_zero_window_u32", "1.8446744073709552e+19")},
+        {withMember("STO", "activate_sbc", "-1"), refused("activate_sbc", "-1")},
+        {withMember("SMS", "velocity_maximum_positive_u32", "4294967296"),
+         refused("velocity_maximum_positive_u32", "4294967296")},
+        {withMember("SLSas", "time_for_negative_velocity_in_limits", "65536"),
+         refused("time_for_negative_velocity_in_limits", "65536")},
+        // What fails where it is read comes after the refusal, wherever it stands.
+        {withMember("SLSas", "negative_velocity_limit_u32", "-5", with("SMS", "{")),
+         refused("negative_velocity_limit_u32", "-5")},
+        {withMember("SLSs", "velocity_limit_u32", "\"501\"",
+                    with("SLSas", R"([{"positive_velocity_limit_u32":0.5}])")),
+         refused("positive_velocity_limit_u32", "0.5")},
+    };
+    for (const auto& c : cases) {
+        const auto outcome = run(apply(c.parameters));
+        EXPECT_EQ(outcome.failure, c.text);
+        EXPECT_EQ(outcome.calls, Strings{"sendNMTCommand(128)"}) << c.text;
+        EXPECT_EQ(outcome.sent, 0u) << c.text;
+    }
 }
 
 TEST_F(SafetyConfigurationEventsTest, AsManyFunctionsAsTheDriveHasAreAccepted) {

@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 
 #include "e2e/CanSettings.hpp"
@@ -80,6 +81,39 @@ TEST_F(CanAndConnectionEventsTest, ASyncProducerSurvivesItsGetApplyRoundTrip) {
 
     EXPECT_EQ(value("0x10050020"), std::to_string(0x40000080)) << "still the SYNC producer, stored";
     EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), read);
+}
+
+TEST_F(CanAndConnectionEventsTest, ValuesThatDoNotFitTheirFieldAreRefusedAndTheDriveKeepsItsSettings) {
+    const json can = withoutHeader(call("devices.getCANConfiguration"));
+    // The bundled drive's own settings, so that what is written before a refusal changes nothing.
+    const Parameters bundled = {{"node_id", "5"},
+                                {"bit_timing", "0"},
+                                {"rt_activated", "0"},
+                                {"producer_time", "0"},
+                                {"can_id_emcy", "133"},
+                                {"can_id_sync", "128"},
+                                {"communication_error_code", "0"},
+                                {"emergency_error_code", "0"},
+                                {"emergency_warning_code", "0"}};
+    const auto withValue = [&](std::size_t position, const std::string& value) {
+        auto parameters = bundled;
+        parameters[position].second = value;
+        return parameters;
+    };
+    EXPECT_EQ(call("devices.applyCANConfiguration", withValue(0, "300"))["message"],
+              "Internal error: Value out of range : 300");
+    EXPECT_EQ(call("devices.applyCANConfiguration", withValue(3, "65537"))["message"],
+              "Internal error: Value out of range : 65537");
+    EXPECT_EQ(call("devices.applyCANConfiguration", withValue(8, "-2147483649"))["message"],
+              "Internal error: Value out of range : -2147483649");
+    EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), can);
+    EXPECT_EQ(value("0x10170010"), "0") << "the producer heartbeat time";
+
+    EXPECT_EQ(call("devices.applyConnectConfiguration",
+                   {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "261"}})["message"],
+              "Value out of range : 261");
+    EXPECT_EQ(call("devices.getConnectConfiguration")["node_id"], 5);
+    EXPECT_EQ(value("0x10180120"), "2620") << "the drive still answers at node 5";
 }
 
 TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {

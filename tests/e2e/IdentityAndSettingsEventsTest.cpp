@@ -16,9 +16,18 @@ using nlohmann::json;
 
 const Parameters PID_PROFILE{{"proportional", "1200"},
                              {"integral", "15"},
-                             {"derivative", "4294967296"},
+                             {"derivative", "0"},
                              {"integral_anti_windup_time_constant", "60"},
                              {"derivative_filter_time_constant", "7"}};
+
+const Parameters VELOCITY_MODE{{"velocity_min_amount", "10"},
+                               {"velocity_max_amount", "2500"},
+                               {"velocity_acceleration_delta_speed", "400"},
+                               {"velocity_acceleration_delta_time", "2"},
+                               {"velocity_deceleration_delta_speed", "450"},
+                               {"velocity_deceleration_delta_time", "3"},
+                               {"velocity_quick_stop_delta_speed", "900"},
+                               {"velocity_quick_stop_delta_time", "4"}};
 
 // The bundled drive and catalogue, through the service binary.
 class IdentityAndSettingsEventsTest : public ServiceFixture {
@@ -117,14 +126,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheVelocityModeIsStoredWithItsFactorsAndSu
                                              {{"address", "0x604B0110"}, {"value", "-3"}})))["error"],
               0);
     call("devices.getVelocityMode");
-    expectSuccess(apply("devices.applyVelocityMode", {{"velocity_min_amount", "10"},
-                                                      {"velocity_max_amount", "2500"},
-                                                      {"velocity_acceleration_delta_speed", "400"},
-                                                      {"velocity_acceleration_delta_time", "65538"},
-                                                      {"velocity_deceleration_delta_speed", "450"},
-                                                      {"velocity_deceleration_delta_time", "3"},
-                                                      {"velocity_quick_stop_delta_speed", "900"},
-                                                      {"velocity_quick_stop_delta_time", "4"}}));
+    expectSuccess(apply("devices.applyVelocityMode", VELOCITY_MODE));
     const json stored = json::parse(
         R"({"velocity_max_amount":2500,"velocity_min_amount":10,"velocity_acceleration_delta_speed":400,)"
         R"("velocity_acceleration_delta_time":2,"velocity_deceleration_delta_speed":450,)"
@@ -149,6 +151,35 @@ TEST_F(IdentityAndSettingsEventsTest, ThePIDProfileIsStoredAndReset) {
     EXPECT_EQ(getValue("0x21000120"), "1200");
     EXPECT_EQ(getValue("0x21000320"), "0");
     EXPECT_EQ(getValue("0x21000520"), "7");
+}
+
+TEST_F(IdentityAndSettingsEventsTest, ValuesThatDoNotFitTheirFieldAreRefusedAndTheDriveKeepsItsSettings) {
+    const json profile = withoutHeader(call("devices.getPIDProfile"));
+    const json velocityMode = withoutHeader(call("devices.getVelocityMode"));
+    struct Case {
+        std::string type;
+        Parameters parameters;
+        std::string text;
+    };
+    auto negative = PID_PROFILE;
+    negative[0].second = "-1";
+    auto wide = PID_PROFILE;
+    wide[0].second = "4294967296";
+    auto longQuickStop = VELOCITY_MODE;
+    longQuickStop[7].second = "65537";
+    const Case cases[] = {
+        {"devices.applyPIDProfile", negative, "Internal error: Value out of range : -1"},
+        {"devices.applyPIDProfile", wide, "Internal error: Value out of range : 4294967296"},
+        {"devices.applyVelocityMode", longQuickStop, "Internal error: Value out of range : 65537"},
+    };
+    for (const auto& c : cases) {
+        const auto feedback = apply(c.type, c.parameters);
+        EXPECT_EQ(feedback["error"], 1) << c.text;
+        EXPECT_EQ(feedback["message"], c.text);
+    }
+    EXPECT_EQ(withoutHeader(call("devices.getPIDProfile")), profile);
+    EXPECT_EQ(withoutHeader(call("devices.getVelocityMode")), velocityMode);
+    EXPECT_EQ(getValue("0x604A0210"), "1") << "the quick stop delta time";
 }
 
 // The drive cannot store: the client is told so, and the profile it wrote is not reset away.

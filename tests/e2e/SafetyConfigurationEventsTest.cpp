@@ -198,5 +198,34 @@ TEST_F(SafetyConfigurationServiceTest, AFailureTextThatCutsACharacterIsAnsweredO
     EXPECT_EQ(value("0x27000208"), "0");
 }
 
+TEST_F(SafetyConfigurationServiceTest, NumbersThatDoNotFitTheirFieldAreRefusedBeforeAnyWrite) {
+    const auto before = withoutHeader(read(client));
+    const auto slsWith = [](const char* member, const json& value) {
+        json element = sls(1);
+        element[member] = value;
+        return json::array({element});
+    };
+    struct Case {
+        json sdis;
+        json slss;
+        std::string text;
+    };
+    const Case cases[] = {
+        {json::array(), slsWith("velocity_limit_u32", -1), "velocity_limit_u32 = -1"},
+        {json::array(), slsWith("velocity_limit_u32", 4294967546u), "velocity_limit_u32 = 4294967546"},
+        {json::array(), slsWith("velocity_limit_u32", 499.99), "velocity_limit_u32 = 499.99"},
+        {json::array(), slsWith("time_to_velocity_monitoring", 70000), "time_to_velocity_monitoring = 70000"},
+        {json::array({{{"velocity_zero_window_u32", 1e10}}}), json::array(),
+         "velocity_zero_window_u32 = 10000000000.0"},
+    };
+    for (const auto& c : cases) {
+        // Its STO part, the first to be written, differs from the drive's.
+        const auto feedback = apply(applyParameters(c.sdis, c.slss, 3));
+        EXPECT_EQ(feedback["error"], 1) << c.text;
+        EXPECT_EQ(feedback["message"], "Internal error: Value out of range : " + c.text);
+    }
+    EXPECT_EQ(withoutHeader(read(client)), before);
+}
+
 }  // namespace
 }  // namespace qor::config_server::test
