@@ -250,13 +250,23 @@ bool Connection::takeFrame(const OnClientMessageCallback& onMessage) {
         return true;
     }
     const std::size_t payloadSize = static_cast<std::size_t>(header->payloadLength);
-    if (m_input.size() - header->size < payloadSize) {
+    const std::size_t arrived = std::min(m_input.size() - header->size, payloadSize);
+    char* payloadData = m_input.mutableData() + header->size;
+    // What has arrived is unmasked and checked at once, so a text is refused at its first bad
+    // character, however much of its frame is still to come.
+    const std::string_view piece(payloadData + m_checked, arrived - m_checked);
+    unmask(payloadData + m_checked, piece.size(), header->mask, m_checked);
+    if (!checkText(*header, piece, arrived == payloadSize)) {
+        skipFrame(*header);
+        return true;
+    }
+    if (arrived < payloadSize) {
+        m_checked = arrived;
         m_frameBytes = header->size + payloadSize;
         return false;
     }
+    m_checked = 0;
     m_frameBytes = 0;
-    char* payloadData = m_input.mutableData() + header->size;
-    unmask(payloadData, payloadSize, header->mask);
     const std::string_view payload(payloadData, payloadSize);
     switch (header->opcode) {
         case Opcode::Close:
@@ -317,17 +327,40 @@ bool Connection::acceptHeader(const FrameHeader& header) {
             refuse(kMessageTooBigCode, kMessageTooBigMessage, "is larger than 16 MiB");
             m_messageOpcode = Opcode::Continuation;
             m_message = {};
-            m_input.consume(header.size);
-            m_skip = header.payloadLength;
+            skipFrame(header);
             return false;
         }
     }
     if (skip) {
-        m_input.consume(header.size);
-        m_skip = header.payloadLength;
+        skipFrame(header);
         return false;
     }
     return true;
+}
+
+bool Connection::checkText(const FrameHeader& header, std::string_view piece, bool whole) {
+    const bool continuesText = header.opcode == Opcode::Continuation && m_messageOpcode == Opcode::Text;
+    if (header.opcode != Opcode::Text && !continuesText) {
+        return true;
+    }
+    if (header.opcode == Opcode::Text && m_checked == 0) {
+        m_messageUtf8 = {};
+    }
+    // A character may go on in the next fragment, but the message must not end inside one.
+    if (m_messageUtf8.feed(piece) && !(whole && header.fin && !m_messageUtf8.complete())) {
+        return true;
+    }
+    m_messageOpcode = Opcode::Continuation;
+    m_message = {};
+    refuse(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage, "is not valid UTF-8");
+    return false;
+}
+
+void Connection::skipFrame(const FrameHeader& header) {
+    m_input.consume(header.size);
+    m_skip = header.payloadLength;
+    m_checked = 0;
+    m_frameBytes = 0;
 }
 
 void Connection::onDataFrame(const FrameHeader& header, std::string_view payload,
@@ -335,16 +368,8 @@ void Connection::onDataFrame(const FrameHeader& header, std::string_view payload
     if (header.opcode != Opcode::Continuation) {
         m_messageOpcode = header.opcode;
         m_message.clear();
-        m_messageUtf8 = {};
     }
     const bool binary = m_messageOpcode == Opcode::Binary;
-    // Text is checked as each fragment arrives, so a bad message is refused at its first bad frame.
-    if (!binary && (!m_messageUtf8.feed(payload) || (header.fin && !m_messageUtf8.complete()))) {
-        m_messageOpcode = Opcode::Continuation;
-        m_message = {};
-        refuse(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage, "is not valid UTF-8");
-        return;
-    }
     if (!header.fin) {
         m_message.append(payload);
         deliver(onMessage, payloadMessage(WebSocketMessageType::Fragment, std::string(payload), binary));

@@ -71,6 +71,11 @@ private:
     bool takeFrame(const OnClientMessageCallback& onMessage);
     // False when the header breaks the protocol, or belongs to a frame that a closing connection skips.
     bool acceptHeader(const FrameHeader& header);
+    // Feeds a text frame's newly arrived, unmasked payload to the message's check; false once the
+    // message is refused for it. `whole` when the piece ends the frame.
+    bool checkText(const FrameHeader& header, std::string_view piece, bool whole);
+    // Throws the frame's payload away, the part that has arrived included.
+    void skipFrame(const FrameHeader& header);
     void onDataFrame(const FrameHeader& header, std::string_view payload,
                      const OnClientMessageCallback& onMessage);
     void onCloseFrame(std::string_view payload);
@@ -105,6 +110,7 @@ private:
     // The connection thread's own.
     InputBuffer m_input;
     std::size_t m_frameBytes = 0;  // the whole size of a frame that has partly arrived
+    std::size_t m_checked = 0;     // payload bytes of that frame already unmasked and checked
     std::uint64_t m_skip = 0;      // payload bytes of a skipped frame still to throw away
     bool m_discardInput = false;   // after a protocol error nothing more is read as frames
     bool m_closeReceived = false;

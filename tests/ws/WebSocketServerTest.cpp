@@ -403,6 +403,66 @@ TEST_F(WebSocketServerTest, TextIsCheckedAsItsFragmentsArriveAndRefusedAtTheFirs
     EXPECT_EQ(fragments[0].message.str, "fine ");
 }
 
+TEST_F(WebSocketServerTest, TextIsCheckedAsItsFrameArrivesAndRefusedBeforeTheRestOfTheFrameComes) {
+    startServer();
+    const std::string rest(1000, 'r');
+    struct Case {
+        // Written one after the other; the rest of the last frame never follows.
+        std::vector<std::string> pieces;
+        const char* what;
+    };
+    const auto head = [](WsClient::Opcode opcode, const std::string& payload, std::size_t sent) {
+        return WsClient::maskedFrame(opcode, true, payload).substr(0, sent);
+    };
+    const std::string badInMiddle = "\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5\xf4\x90\x80\x80" + rest;
+    const std::string badAfterSplit = "okay \xe2\x28" + rest;
+    const std::string badInContinuation = "more \xff" + rest;
+    const std::vector<Case> cases = {
+        // The header of a frame of more than 125 bytes takes 8 bytes.
+        {{head(WsClient::Text, badInMiddle, 8 + 15)}, "a code point above U+10FFFF in the middle of a frame"},
+        {{head(WsClient::Text, badAfterSplit, 8 + 6),
+          head(WsClient::Text, badAfterSplit, 8 + 7).substr(8 + 6)},
+         "a character begun in one piece and broken in the next"},
+        {{WsClient::maskedFrame(WsClient::Text, false, "fine "),
+          head(WsClient::Continuation, badInContinuation, 8 + 6)},
+         "a bad byte early in a continuation frame"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        WsClient client;
+        ASSERT_TRUE(connect(client)) << cases[i].what;
+        for (const auto& piece : cases[i].pieces) {
+            client.sendRaw(piece);
+        }
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << cases[i].what;
+        EXPECT_EQ(close->type, Type::Close) << cases[i].what;
+        EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+        EXPECT_EQ(close->data, "Invalid frame payload data") << cases[i].what;
+        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
+        ASSERT_EQ(closes.size(), i + 1);
+        EXPECT_EQ(closes[i].message.closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+    }
+    EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+}
+
+TEST_F(WebSocketServerTest, ATextFrameWrittenInPiecesIsDeliveredWhole) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    const std::string text = "h\xc3\xa9llo " + std::string(300, 'w') + " \xe2\x82\xac \xf0\x9f\x98\x80";
+    const std::string frame = WsClient::maskedFrame(WsClient::Text, true, text);
+    // Pieces of uneven sizes: characters and the mask's four bytes are split between them.
+    std::size_t from = 0;
+    for (const std::size_t to : {9, 10, 13, 150, 317, 318, 319}) {
+        client.sendRaw(frame.substr(from, to - from));
+        from = to;
+    }
+    client.sendRaw(frame.substr(from));
+    const auto echo = client.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->data, text);
+}
+
 TEST_F(WebSocketServerTest, AMessageOfMoreThan16MiBIsRefusedWith1009BeforeItHasArrived) {
     answer = [](WebSocket& socket, const WebSocketMessage& message) {
         socket.send(std::to_string(message.str.size()), false);
