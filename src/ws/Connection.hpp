@@ -4,6 +4,7 @@
 #include "ws/Frame.hpp"
 #include "ws/InputBuffer.hpp"
 #include "ws/OnClientMessageCallback.hpp"
+#include "ws/OriginCheck.hpp"
 #include "ws/OutgoingQueue.hpp"
 #include "ws/Utf8.hpp"
 #include "ws/WebSocket.hpp"
@@ -49,8 +50,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Runs on the connection thread and returns when the connection has ended; a connection that got
-    // its Open message always gets exactly one Close message last.
-    void run(const OnClientMessageCallback& onMessage);
+    // its Open message always gets exactly one Close message last. A handshake whose origin the check
+    // refuses is answered with 403 and gets no message at all.
+    void run(const OnClientMessageCallback& onMessage, const OriginCheck& originCheck);
 
     void send(std::string text, bool binary) override;
 
@@ -65,7 +67,7 @@ private:
     enum class Wait { Progress, TimedOut, LinkLost };
     using Clock = std::chrono::steady_clock;
 
-    bool handshake(WebSocketOpenInfo& openInfo);
+    bool handshake(WebSocketOpenInfo& openInfo, const OriginCheck& originCheck);
     void serve(const OnClientMessageCallback& onMessage);
     // Takes up the next frame once it has arrived whole; false when there is none to take.
     bool takeFrame(const OnClientMessageCallback& onMessage);

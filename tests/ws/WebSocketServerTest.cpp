@@ -94,6 +94,7 @@ protected:
                 socket.send("too late", false);
             }
         });
+        m_server->setOriginCheck(originCheck);
         m_server->disablePerMessageDeflate();
         const auto [listening, reason] = m_server->listen();
         ASSERT_TRUE(listening) << reason;
@@ -135,6 +136,7 @@ protected:
 
     std::function<void(WebSocket&, const WebSocketMessage&)> answer =
         [](WebSocket& socket, const WebSocketMessage& message) { socket.send(message.str, message.binary); };
+    OriginCheck originCheck;
     std::mutex m_routing;
     std::unique_ptr<WebSocketServer> m_server;
     std::mutex m_mutex;
@@ -166,6 +168,49 @@ TEST_F(WebSocketServerTest, OpenCarriesTargetHeadersAddressAndCountingIds) {
                                                "Sec-WebSocket-Version", "Upgrade", "x-A", "X-b"}));
     EXPECT_EQ(info.headers.at("upgrade"), "websocket");
     EXPECT_EQ(opens[1].message.openInfo.uri, "/");
+}
+
+TEST_F(WebSocketServerTest, AnOriginThatTheCheckRefusesIsAnsweredWith403AndNeverOpens) {
+    std::vector<std::string> checked;
+    originCheck = [this, &checked](const std::string& origin) {
+        std::lock_guard lock(m_mutex);
+        checked.push_back(origin);
+        return origin == "http://tool.example";
+    };
+    startServer();
+    WsClient listed;
+    ASSERT_TRUE(connect(listed, "/", {{"Origin", "http://tool.example"}}));
+    WsClient native;
+    ASSERT_TRUE(connect(native));
+
+    struct Case {
+        WsClient::Headers headers;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{{"Origin", "http://other.example"}}, "another origin"},
+        {{{"Origin", "http://tool.example"}, {"origin", "http://other.example"}}, "a listed and another one"},
+        {{{"Origin", ""}}, "an empty origin"},
+    };
+    for (const auto& c : cases) {
+        WsClient refused;
+        EXPECT_FALSE(connect(refused, "/", c.headers)) << c.what;
+        EXPECT_EQ(refused.responseStatus(), 403) << c.what;
+        EXPECT_EQ(refused.responseHeader("Connection"), "close") << c.what;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(checked, (std::vector<std::string>{"http://tool.example", "http://other.example",
+                                                     "http://tool.example, http://other.example", ""}));
+    }
+
+    for (WsClient* client : {&listed, &native}) {
+        client->sendText("still served");
+        const auto echo = client->receive();
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(echo->data, "still served");
+    }
+    EXPECT_EQ(seen(WebSocketMessageType::Open).size(), 2u);
 }
 
 TEST_F(WebSocketServerTest, ClientCloseIsAnsweredAndReportedWithItsStatus) {
