@@ -69,7 +69,8 @@ private:
 
     bool handshake(WebSocketOpenInfo& openInfo, const OriginCheck& originCheck);
     void serve(const OnClientMessageCallback& onMessage);
-    // Takes up the next frame once it has arrived whole; false when there is none to take.
+    // Takes up the next frame once it has arrived whole, its payload unmasked and checked as it arrives;
+    // false when there is none to take.
     bool takeFrame(const OnClientMessageCallback& onMessage);
     // False when the header breaks the protocol, or belongs to a frame that a closing connection skips.
     bool acceptHeader(const FrameHeader& header);
