@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qor/canopencore/Controller.hpp"
@@ -22,6 +23,7 @@
 #include "server/LocalMode.hpp"
 #include "server/LogLevel.hpp"
 #include "server/LogRecord.hpp"
+#include "server/OriginPolicy.hpp"
 #include "server/RVQConfig.hpp"
 #include "server/Server.hpp"
 #include "server/Sleep.hpp"
@@ -169,6 +171,8 @@ int main(int argc, char* argv[]) {
 
     const char* localModeText = std::getenv("QOR_LOCAL_MODE");
     const bool localMode = localModeText != nullptr && std::string(localModeText) == "1";
+    const char* allowedOrigins = std::getenv("RVQ_ALLOWED_ORIGINS");
+    cs::OriginPolicy originPolicy(allowedOrigins != nullptr ? allowedOrigins : "");
 
     qor::gxlcore::Controller controller;
     std::string coreVersion;
@@ -263,7 +267,8 @@ int main(int argc, char* argv[]) {
     }
 
     std::mutex driveMutex;
-    cs::Server server(static_cast<std::uint32_t>(port), host, controller, driveMutex);
+    cs::Server server(static_cast<std::uint32_t>(port), host, controller, driveMutex,
+                      std::move(originPolicy));
     try {
         server.start();
     } catch (const std::exception& e) {

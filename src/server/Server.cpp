@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "server/FreedMemory.hpp"
 
@@ -19,7 +20,7 @@ constexpr std::size_t kLargeTextBytes = 1024 * 1024;
 }  // namespace
 
 Server::Server(std::uint32_t port, const std::string& host, qor::gxlcore::IService& service,
-               std::mutex& driveMutex)
+               std::mutex& driveMutex, OriginPolicy originPolicy)
     : m_handlers(service, driveMutex) {
     keepFreedMemoryForReuse();
     m_server = std::make_unique<ws::WebSocketServer>(
@@ -29,6 +30,8 @@ Server::Server(std::uint32_t port, const std::string& host, qor::gxlcore::IServi
     m_server->setOnClientMessageCallback(
         [this](std::shared_ptr<ws::ConnectionState> connectionState, ws::WebSocket& socket,
                const ws::WebSocketMessage& message) { onMessage(connectionState, socket, message); });
+    m_server->setOriginCheck(
+        [policy = std::move(originPolicy)](const std::string& origin) { return policy.allows(origin); });
     m_server->disablePerMessageDeflate();
 }
 

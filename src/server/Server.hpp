@@ -8,15 +8,17 @@
 
 #include "msg/Events.hpp"
 #include "server/Handlers.hpp"
+#include "server/OriginPolicy.hpp"
 #include "ws/WebSocketServer.hpp"
 
 namespace qor::config_server {
 
-// The service's WebSocket endpoint: turns every text message into events for the router.
+// The service's WebSocket endpoint: turns every text message into events for the router. Browser pages
+// connect only from the origins the policy allows.
 class Server {
 public:
     Server(std::uint32_t port, const std::string& host, qor::gxlcore::IService& service,
-           std::mutex& driveMutex);
+           std::mutex& driveMutex, OriginPolicy originPolicy);
     virtual ~Server() = default;
 
     Server(const Server&) = delete;

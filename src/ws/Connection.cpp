@@ -1,9 +1,12 @@
 #include "ws/Connection.hpp"
 
 #include "ws/CloseStatus.hpp"
+#include "ws/PeerText.hpp"
 
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
 #include <poll.h>
@@ -29,6 +32,8 @@ namespace {
 constexpr std::size_t kReadChunk = 16 * 1024;
 // Pieces handed to one write.
 constexpr std::size_t kWritePieces = 64;
+// The most of a refused origin that its console line shows.
+constexpr std::size_t kShownOriginBytes = 256;
 
 WebSocketMessage payloadMessage(WebSocketMessageType type, std::string payload, bool binary = false) {
     WebSocketMessage message;
@@ -36,6 +41,51 @@ WebSocketMessage payloadMessage(WebSocketMessageType type, std::string payload, 
     message.str = std::move(payload);
     message.binary = binary;
     return message;
+}
+
+// The request's Origin: the values of repeated fields joined as HTTP joins them.
+std::optional<std::string> originOf(const http::request<http::empty_body>& request) {
+    std::optional<std::string> origin;
+    const auto [first, last] = request.equal_range(http::field::origin);
+    for (auto field = first; field != last; ++field) {
+        origin = origin ? *origin + ", " + std::string(field->value()) : std::string(field->value());
+    }
+    return origin;
+}
+
+void answerForbidden(net::ip::tcp::socket& socket) {
+    http::response<http::string_body> answer{http::status::forbidden, 11};
+    answer.set(http::field::content_type, "text/plain");
+    answer.set(http::field::connection, "close");
+    answer.body() = "Origin not allowed\n";
+    answer.prepare_payload();
+    beast::error_code ignored;
+    http::write(socket, answer, ignored);
+}
+
+// Answers the upgrade request: 101, 403 for an origin the check refuses, or another HTTP error.
+// The failure's text, or nothing once upgraded.
+std::optional<std::string> upgrade(net::ip::tcp::socket& socket,
+                                   const http::request<http::empty_body>& request,
+                                   const OriginCheck& originCheck, WebSocketOpenInfo& openInfo) {
+    // Browsers let any page open a WebSocket, so a page from elsewhere is refused before the upgrade.
+    if (const auto origin = originOf(request); origin && originCheck && !originCheck(*origin)) {
+        answerForbidden(socket);
+        return "origin " + quotedPeerText(*origin, kShownOriginBytes) + " is not allowed";
+    }
+    // Beast checks the upgrade request and writes the answer. It is not told of any extension, so
+    // permessage-deflate is never accepted.
+    beast::error_code ec;
+    beast::websocket::stream<net::ip::tcp::socket&> stream(socket);
+    stream.accept(request, ec);
+    if (ec) {
+        return ec.message();
+    }
+    openInfo.uri = std::string(request.target());
+    for (const auto& field : request) {
+        openInfo.headers[std::string(field.name_string())] = std::string(field.value());
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -56,10 +106,10 @@ Connection::~Connection() {
     }
 }
 
-void Connection::run(const OnClientMessageCallback& onMessage) {
+void Connection::run(const OnClientMessageCallback& onMessage, const OriginCheck& originCheck) {
     m_thread = std::this_thread::get_id();
     WebSocketOpenInfo openInfo;
-    if (!handshake(openInfo)) {
+    if (!handshake(openInfo, originCheck)) {
         log("WebSocket handshake with " + m_state->getRemoteIp() + " (connection " + m_state->getId() +
             ") failed: " + m_failure);
         std::lock_guard lock(m_mutex);
@@ -139,7 +189,7 @@ void Connection::abort() {
     ::shutdown(m_fd, SHUT_RDWR);
 }
 
-bool Connection::handshake(WebSocketOpenInfo& openInfo) {
+bool Connection::handshake(WebSocketOpenInfo& openInfo, const OriginCheck& originCheck) {
     const auto deadline = Clock::now() + m_handshakeTimeout;
     http::request_parser<http::empty_body> parser;
     bool parsed = false;
@@ -168,20 +218,9 @@ bool Connection::handshake(WebSocketOpenInfo& openInfo) {
         }
     }
     if (parsed) {
-        const auto& request = parser.get();
-        beast::error_code ec;
-        // Beast checks the upgrade request and writes the answer: 101, or an HTTP error. It is not told
-        // of any extension, so permessage-deflate is never accepted.
-        beast::websocket::stream<net::ip::tcp::socket&> upgrade(m_socket);
-        upgrade.accept(request, ec);
-        if (ec) {
-            m_failure = ec.message();
+        if (auto failure = upgrade(m_socket, parser.get(), originCheck, openInfo)) {
+            m_failure = std::move(*failure);
             parsed = false;
-        } else {
-            openInfo.uri = std::string(request.target());
-            for (const auto& field : request) {
-                openInfo.headers[std::string(field.name_string())] = std::string(field.value());
-            }
         }
     }
     // From here on the descriptor is served by this thread alone, with no reactor woken by its traffic.
@@ -250,13 +289,23 @@ bool Connection::takeFrame(const OnClientMessageCallback& onMessage) {
         return true;
     }
     const std::size_t payloadSize = static_cast<std::size_t>(header->payloadLength);
-    if (m_input.size() - header->size < payloadSize) {
+    const std::size_t arrived = std::min(m_input.size() - header->size, payloadSize);
+    char* payloadData = m_input.mutableData() + header->size;
+    // What has arrived is unmasked and checked at once, so a text is refused at its first bad
+    // character, however much of its frame is still to come.
+    const std::string_view piece(payloadData + m_checked, arrived - m_checked);
+    unmask(payloadData + m_checked, piece.size(), header->mask, m_checked);
+    if (!checkText(*header, piece, arrived == payloadSize)) {
+        skipFrame(*header);
+        return true;
+    }
+    if (arrived < payloadSize) {
+        m_checked = arrived;
         m_frameBytes = header->size + payloadSize;
         return false;
     }
+    m_checked = 0;
     m_frameBytes = 0;
-    char* payloadData = m_input.mutableData() + header->size;
-    unmask(payloadData, payloadSize, header->mask);
     const std::string_view payload(payloadData, payloadSize);
     switch (header->opcode) {
         case Opcode::Close:
@@ -317,17 +366,40 @@ bool Connection::acceptHeader(const FrameHeader& header) {
             refuse(kMessageTooBigCode, kMessageTooBigMessage, "is larger than 16 MiB");
             m_messageOpcode = Opcode::Continuation;
             m_message = {};
-            m_input.consume(header.size);
-            m_skip = header.payloadLength;
+            skipFrame(header);
             return false;
         }
     }
     if (skip) {
-        m_input.consume(header.size);
-        m_skip = header.payloadLength;
+        skipFrame(header);
         return false;
     }
     return true;
+}
+
+bool Connection::checkText(const FrameHeader& header, std::string_view piece, bool whole) {
+    const bool continuesText = header.opcode == Opcode::Continuation && m_messageOpcode == Opcode::Text;
+    if (header.opcode != Opcode::Text && !continuesText) {
+        return true;
+    }
+    if (header.opcode == Opcode::Text && m_checked == 0) {
+        m_messageUtf8 = {};
+    }
+    // A character may go on in the next fragment, but the message must not end inside one.
+    if (m_messageUtf8.feed(piece) && !(whole && header.fin && !m_messageUtf8.complete())) {
+        return true;
+    }
+    m_messageOpcode = Opcode::Continuation;
+    m_message = {};
+    refuse(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage, "is not valid UTF-8");
+    return false;
+}
+
+void Connection::skipFrame(const FrameHeader& header) {
+    m_input.consume(header.size);
+    m_skip = header.payloadLength;
+    m_checked = 0;
+    m_frameBytes = 0;
 }
 
 void Connection::onDataFrame(const FrameHeader& header, std::string_view payload,
@@ -335,16 +407,8 @@ void Connection::onDataFrame(const FrameHeader& header, std::string_view payload
     if (header.opcode != Opcode::Continuation) {
         m_messageOpcode = header.opcode;
         m_message.clear();
-        m_messageUtf8 = {};
     }
     const bool binary = m_messageOpcode == Opcode::Binary;
-    // Text is checked as each fragment arrives, so a bad message is refused at its first bad frame.
-    if (!binary && (!m_messageUtf8.feed(payload) || (header.fin && !m_messageUtf8.complete()))) {
-        m_messageOpcode = Opcode::Continuation;
-        m_message = {};
-        refuse(kInvalidFramePayloadDataCode, kInvalidFramePayloadDataMessage, "is not valid UTF-8");
-        return;
-    }
     if (!header.fin) {
         m_message.append(payload);
         deliver(onMessage, payloadMessage(WebSocketMessageType::Fragment, std::string(payload), binary));

@@ -4,6 +4,7 @@
 #include "ws/Frame.hpp"
 #include "ws/InputBuffer.hpp"
 #include "ws/OnClientMessageCallback.hpp"
+#include "ws/OriginCheck.hpp"
 #include "ws/OutgoingQueue.hpp"
 #include "ws/Utf8.hpp"
 #include "ws/WebSocket.hpp"
@@ -49,8 +50,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     // Runs on the connection thread and returns when the connection has ended; a connection that got
-    // its Open message always gets exactly one Close message last.
-    void run(const OnClientMessageCallback& onMessage);
+    // its Open message always gets exactly one Close message last. A handshake whose origin the check
+    // refuses is answered with 403 and gets no message at all.
+    void run(const OnClientMessageCallback& onMessage, const OriginCheck& originCheck);
 
     void send(std::string text, bool binary) override;
 
@@ -65,12 +67,18 @@ private:
     enum class Wait { Progress, TimedOut, LinkLost };
     using Clock = std::chrono::steady_clock;
 
-    bool handshake(WebSocketOpenInfo& openInfo);
+    bool handshake(WebSocketOpenInfo& openInfo, const OriginCheck& originCheck);
     void serve(const OnClientMessageCallback& onMessage);
-    // Takes up the next frame once it has arrived whole; false when there is none to take.
+    // Takes up the next frame once it has arrived whole, its payload unmasked and checked as it arrives;
+    // false when there is none to take.
     bool takeFrame(const OnClientMessageCallback& onMessage);
     // False when the header breaks the protocol, or belongs to a frame that a closing connection skips.
     bool acceptHeader(const FrameHeader& header);
+    // Feeds a text frame's newly arrived, unmasked payload to the message's check; false once the
+    // message is refused for it. `whole` when the piece ends the frame.
+    bool checkText(const FrameHeader& header, std::string_view piece, bool whole);
+    // Throws the frame's payload away, the part that has arrived included.
+    void skipFrame(const FrameHeader& header);
     void onDataFrame(const FrameHeader& header, std::string_view payload,
                      const OnClientMessageCallback& onMessage);
     void onCloseFrame(std::string_view payload);
@@ -105,6 +113,7 @@ private:
     // The connection thread's own.
     InputBuffer m_input;
     std::size_t m_frameBytes = 0;  // the whole size of a frame that has partly arrived
+    std::size_t m_checked = 0;     // payload bytes of that frame already unmasked and checked
     std::uint64_t m_skip = 0;      // payload bytes of a skipped frame still to throw away
     bool m_discardInput = false;   // after a protocol error nothing more is read as frames
     bool m_closeReceived = false;

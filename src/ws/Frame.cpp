@@ -81,11 +81,15 @@ std::optional<FrameHeader> decodeFrameHeader(std::string_view bytes) {
     return header;
 }
 
-void unmask(char* payload, std::size_t size, const std::array<unsigned char, 4>& mask) {
+void unmask(char* payload, std::size_t size, const std::array<unsigned char, 4>& mask, std::size_t offset) {
+    std::array<unsigned char, 4> inStep{};
+    for (std::size_t i = 0; i < inStep.size(); ++i) {
+        inStep[i] = mask[(offset + i) % 4];
+    }
     // Eight bytes at a time; the key repeats every four bytes, so whole words keep it in step.
     std::uint64_t key = 0;
-    std::memcpy(&key, mask.data(), 4);
-    std::memcpy(reinterpret_cast<char*>(&key) + 4, mask.data(), 4);
+    std::memcpy(&key, inStep.data(), 4);
+    std::memcpy(reinterpret_cast<char*>(&key) + 4, inStep.data(), 4);
     std::size_t i = 0;
     for (; i + sizeof key <= size; i += sizeof key) {
         std::uint64_t word = 0;
@@ -94,7 +98,7 @@ void unmask(char* payload, std::size_t size, const std::array<unsigned char, 4>&
         std::memcpy(payload + i, &word, sizeof word);
     }
     for (; i < size; ++i) {
-        payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+        payload[i] = static_cast<char>(payload[i] ^ inStep[i % 4]);
     }
 }
 

@@ -48,7 +48,8 @@ struct FrameHeader {
 // The header at the start of the bytes; nullopt until all of it has arrived.
 std::optional<FrameHeader> decodeFrameHeader(std::string_view bytes);
 
-// Applies a client's mask to a whole payload in place.
-void unmask(char* payload, std::size_t size, const std::array<unsigned char, 4>& mask);
+// Applies a client's mask in place to payload bytes that begin `offset` bytes into their frame's
+// payload, so that a frame can be unmasked piece by piece as it arrives.
+void unmask(char* payload, std::size_t size, const std::array<unsigned char, 4>& mask, std::size_t offset);
 
 }  // namespace ws

@@ -29,6 +29,10 @@ void WebSocketServer::setOnClientMessageCallback(OnClientMessageCallback callbac
     m_onClientMessage = std::move(callback);
 }
 
+void WebSocketServer::setOriginCheck(OriginCheck check) {
+    m_originCheck = std::move(check);
+}
+
 void WebSocketServer::disablePerMessageDeflate() {}
 
 std::pair<bool, std::string> WebSocketServer::listen() {
@@ -163,7 +167,7 @@ void WebSocketServer::admit(tcp::socket socket) {
     auto& session = m_sessions[id];
     session.connection = connection;
     session.thread = std::thread([this, connection, id] {
-        connection->run(m_onClientMessage);
+        connection->run(m_onClientMessage, m_originCheck);
         finished(id);
     });
 }

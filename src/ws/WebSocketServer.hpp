@@ -2,6 +2,7 @@
 
 #include "ws/Connection.hpp"
 #include "ws/OnClientMessageCallback.hpp"
+#include "ws/OriginCheck.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -42,6 +43,8 @@ public:
 
     // Set before start; called on the connection threads.
     void setOnClientMessageCallback(OnClientMessageCallback callback);
+    // Set before start; without one, every origin is accepted.
+    void setOriginCheck(OriginCheck check);
     // The layer has no compression, so the extension is always refused; kept for callers that ask.
     void disablePerMessageDeflate();
 
@@ -77,6 +80,7 @@ private:
     std::size_t m_maxConnections;
     int m_handshakeTimeoutSecs;
     OnClientMessageCallback m_onClientMessage;
+    OriginCheck m_originCheck;
 
     boost::asio::io_context m_acceptContext;
     boost::asio::ip::tcp::acceptor m_acceptor{m_acceptContext};

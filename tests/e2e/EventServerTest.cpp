@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/Envelope.hpp"
 #include "e2e/ServiceFixture.hpp"
@@ -16,10 +17,13 @@ namespace {
 
 using nlohmann::json;
 
+// The one tool origin the service is told to allow.
+constexpr const char* kListedOrigin = "https://tool.example:8443";
+
 class EventServerTest : public ServiceFixture {
 protected:
     void SetUp() override {
-        startReady();
+        startReady({{"RVQ_ALLOWED_ORIGINS", std::string("https://bench.example, ") + kListedOrigin}});
         ASSERT_TRUE(client.connect("127.0.0.1", port));
     }
 
@@ -81,6 +85,57 @@ TEST_F(EventServerTest, OpeningAndClosingPrintTheClientAndTheCount) {
     ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 1\n", 30s));
     client.close();
     ASSERT_TRUE(service.waitForLine("Client disconnected. Total clients: 0\n", 30s));
+}
+
+TEST_F(EventServerTest, HandshakesWithoutOriginFromThisMachineFromDiskOrFromAListedOriginAreServed) {
+    const std::vector<WsClient::Headers> accepted = {
+        {},
+        {{"Origin", "http://localhost:8080"}},
+        {{"Origin", "https://127.0.0.1"}},
+        {{"Origin", "http://[::1]:9054"}},
+        {{"Origin", "file://"}},
+        {{"Origin", kListedOrigin}},
+    };
+    for (const auto& headers : accepted) {
+        const std::string what = headers.empty() ? "no origin" : headers.front().second;
+        WsClient tool;
+        ASSERT_TRUE(tool.connect("127.0.0.1", port, "/", headers)) << what;
+        expectNextAnswerIsTheProbe(tool);
+    }
+}
+
+TEST_F(EventServerTest, OtherOriginsAreRefusedWith403AndNamedOnStandardErrorWithoutOpeningAConnection) {
+    ASSERT_TRUE(service.waitForLine("New client connected. Total clients: 1\n", 30s));
+    struct Case {
+        std::string origin;
+        std::string shown;  // as the line on standard error quotes it
+    };
+    const std::vector<Case> cases = {
+        {"null", R"("null")"},
+        {"https://attacker.example", R"("https://attacker.example")"},
+        {"http://localhost.attacker.example", R"("http://localhost.attacker.example")"},
+        {"http://127.0.0.1.attacker.example:9054", R"("http://127.0.0.1.attacker.example:9054")"},
+        {std::string(kListedOrigin) + ".attacker.example", R"("https://tool.example:8443.attacker.example")"},
+        {"https://tool\t.\xe2\x80\x8b\"example", R"("https://tool\x09.\xe2\x80\x8b\"example")"},
+        {std::string(5000, 'a'), '"' + std::string(256, 'a') + "\"..."},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        WsClient refused;
+        EXPECT_FALSE(refused.connect("127.0.0.1", port, "/", {{"Origin", cases[i].origin}}))
+            << cases[i].shown;
+        EXPECT_EQ(refused.responseStatus(), 403) << cases[i].shown;
+        EXPECT_TRUE(service.waitForLine("WebSocket handshake with 127.0.0.1 (connection " +
+                                            std::to_string(i + 1) + ") failed: origin " + cases[i].shown +
+                                            " is not allowed\n",
+                                        30s))
+            << cases[i].shown;
+    }
+    // Neither the client already connected nor the count noticed them.
+    expectNextAnswerIsTheProbe();
+    WsClient next;
+    ASSERT_TRUE(next.connect("127.0.0.1", port));
+    ASSERT_TRUE(service.waitForLine("New client connected. Total clients: 2\n", 30s));
+    EXPECT_EQ(countOf("Remote ip: ", service.standardOutput()), 2);
 }
 
 TEST_F(EventServerTest, UnreadableEnvelopesAreReportedOnStandardErrorOnly) {

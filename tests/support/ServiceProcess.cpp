@@ -44,7 +44,7 @@ std::vector<std::string> childEnvironment(const std::map<std::string, std::strin
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string entry = *variable;
         const std::string name = entry.substr(0, entry.find('='));
-        if (!name.starts_with("QOR_") && !environment.contains(name)) {
+        if (!name.starts_with("QOR_") && !name.starts_with("RVQ_") && !environment.contains(name)) {
             entries.push_back(entry);
         }
     }

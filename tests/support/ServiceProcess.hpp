@@ -52,7 +52,8 @@ public:
     void setConfigValue(const std::string& section, const std::string& key, const std::string& value) const;
 
     // Starts the process once, without a shell. It inherits this process's environment without the
-    // QOR_ variables, so that the test alone decides those; environment adds or replaces variables.
+    // QOR_ and RVQ_ variables, so that the test alone decides those; environment adds or replaces
+    // variables.
     void start(const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment = {});
 

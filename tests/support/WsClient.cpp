@@ -46,7 +46,7 @@ struct WsClient::Link {
     boost::asio::io_context context;
     boost::asio::ip::tcp::socket socket{context};
     boost::beast::flat_buffer input;
-    boost::beast::http::fields responseFields;
+    boost::beast::http::response_header<> response;
 };
 
 WsClient::WsClient() : m_link(std::make_unique<Link>()) {}
@@ -109,13 +109,17 @@ bool WsClient::connect(const std::string& host, int port, const std::string& pat
         }
     }
     const auto& response = parser.get();
-    m_link->responseFields = response.base();
+    m_link->response = response.base();
     return response.result() == http::status::switching_protocols &&
            response[http::field::sec_websocket_accept] == kExpectedAccept;
 }
 
 std::string WsClient::responseHeader(const std::string& name) const {
-    return std::string(m_link->responseFields[name]);
+    return std::string(m_link->response[name]);
+}
+
+int WsClient::responseStatus() const {
+    return static_cast<int>(m_link->response.result_int());
 }
 
 void WsClient::sendText(const std::string& text) {
@@ -160,6 +164,16 @@ std::string WsClient::frameHeader(Opcode opcode, bool fin, std::uint64_t length)
     }
     header.append(kMask.begin(), kMask.end());
     return header;
+}
+
+std::string WsClient::maskedFrame(Opcode opcode, bool fin, const std::string& payload) {
+    std::string frame = frameHeader(opcode, fin, payload.size());
+    const std::size_t payloadAt = frame.size();
+    frame += payload;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        frame[payloadAt + i] = static_cast<char>(payload[i] ^ kMask[i % 4]);
+    }
+    return frame;
 }
 
 std::optional<WsClient::Message> WsClient::receive(std::chrono::milliseconds timeout) {
@@ -224,13 +238,7 @@ void WsClient::close(std::uint16_t code, const std::string& reason, std::chrono:
 }
 
 bool WsClient::writeFrame(std::uint8_t opcode, bool fin, const std::string& payload) {
-    std::string frame = frameHeader(static_cast<Opcode>(opcode), fin, payload.size());
-    const std::size_t payloadAt = frame.size();
-    frame += payload;
-    for (std::size_t i = 0; i < payload.size(); ++i) {
-        frame[payloadAt + i] = static_cast<char>(payload[i] ^ kMask[i % 4]);
-    }
-    return writeRaw(frame);
+    return writeRaw(maskedFrame(static_cast<Opcode>(opcode), fin, payload));
 }
 
 bool WsClient::writeRaw(const std::string& bytes) {

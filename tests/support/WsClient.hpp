@@ -56,6 +56,8 @@ public:
                  const Headers& extraHeaders = {}, std::chrono::milliseconds timeout = kDefaultTimeout);
     // A field of the server's handshake answer; empty when it is absent.
     std::string responseHeader(const std::string& name) const;
+    // The status of the server's handshake answer, once connect has read one.
+    int responseStatus() const;
 
     // The senders throw std::runtime_error when the write fails.
     void sendText(const std::string& text);
@@ -67,6 +69,8 @@ public:
     void sendRaw(const std::string& bytes);
     // The masked header of a frame that announces `length` payload bytes.
     static std::string frameHeader(Opcode opcode, bool fin, std::uint64_t length);
+    // One whole masked frame, for a test that writes it in pieces with sendRaw.
+    static std::string maskedFrame(Opcode opcode, bool fin, const std::string& payload);
 
     // The next message: text and binary reassembled from their frames, ping, pong and close as they come.
     // A close frame from the server is answered with the same status. nullopt when the connection ended

@@ -82,8 +82,16 @@ TEST(FrameTest, UnmaskingKeepsTheKeyInStepAtEveryLength) {
             payload.push_back(static_cast<char>('a' + i % 26));
             expected.push_back(static_cast<char>(payload.back() ^ mask[i % 4]));
         }
-        unmask(payload.data(), payload.size(), mask);
-        EXPECT_EQ(payload, expected) << size;
+        std::string whole = payload;
+        unmask(whole.data(), whole.size(), mask, 0);
+        EXPECT_EQ(whole, expected) << size;
+        // As a frame arrives: two pieces, the second one unmasked from where the first one ended.
+        for (std::size_t split = 0; split <= size; ++split) {
+            std::string pieces = payload;
+            unmask(pieces.data(), split, mask, 0);
+            unmask(pieces.data() + split, size - split, mask, split);
+            EXPECT_EQ(pieces, expected) << size << " split at " << split;
+        }
     }
 }
 

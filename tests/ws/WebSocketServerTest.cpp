@@ -94,6 +94,7 @@ protected:
                 socket.send("too late", false);
             }
         });
+        m_server->setOriginCheck(originCheck);
         m_server->disablePerMessageDeflate();
         const auto [listening, reason] = m_server->listen();
         ASSERT_TRUE(listening) << reason;
@@ -135,6 +136,7 @@ protected:
 
     std::function<void(WebSocket&, const WebSocketMessage&)> answer =
         [](WebSocket& socket, const WebSocketMessage& message) { socket.send(message.str, message.binary); };
+    OriginCheck originCheck;
     std::mutex m_routing;
     std::unique_ptr<WebSocketServer> m_server;
     std::mutex m_mutex;
@@ -166,6 +168,49 @@ TEST_F(WebSocketServerTest, OpenCarriesTargetHeadersAddressAndCountingIds) {
                                                "Sec-WebSocket-Version", "Upgrade", "x-A", "X-b"}));
     EXPECT_EQ(info.headers.at("upgrade"), "websocket");
     EXPECT_EQ(opens[1].message.openInfo.uri, "/");
+}
+
+TEST_F(WebSocketServerTest, AnOriginThatTheCheckRefusesIsAnsweredWith403AndNeverOpens) {
+    std::vector<std::string> checked;
+    originCheck = [this, &checked](const std::string& origin) {
+        std::lock_guard lock(m_mutex);
+        checked.push_back(origin);
+        return origin == "http://tool.example";
+    };
+    startServer();
+    WsClient listed;
+    ASSERT_TRUE(connect(listed, "/", {{"Origin", "http://tool.example"}}));
+    WsClient native;
+    ASSERT_TRUE(connect(native));
+
+    struct Case {
+        WsClient::Headers headers;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {{{"Origin", "http://other.example"}}, "another origin"},
+        {{{"Origin", "http://tool.example"}, {"origin", "http://other.example"}}, "a listed and another one"},
+        {{{"Origin", ""}}, "an empty origin"},
+    };
+    for (const auto& c : cases) {
+        WsClient refused;
+        EXPECT_FALSE(connect(refused, "/", c.headers)) << c.what;
+        EXPECT_EQ(refused.responseStatus(), 403) << c.what;
+        EXPECT_EQ(refused.responseHeader("Connection"), "close") << c.what;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(checked, (std::vector<std::string>{"http://tool.example", "http://other.example",
+                                                     "http://tool.example, http://other.example", ""}));
+    }
+
+    for (WsClient* client : {&listed, &native}) {
+        client->sendText("still served");
+        const auto echo = client->receive();
+        ASSERT_TRUE(echo);
+        EXPECT_EQ(echo->data, "still served");
+    }
+    EXPECT_EQ(seen(WebSocketMessageType::Open).size(), 2u);
 }
 
 TEST_F(WebSocketServerTest, ClientCloseIsAnsweredAndReportedWithItsStatus) {
@@ -401,6 +446,66 @@ TEST_F(WebSocketServerTest, TextIsCheckedAsItsFragmentsArriveAndRefusedAtTheFirs
     const auto fragments = seen(WebSocketMessageType::Fragment);
     ASSERT_EQ(fragments.size(), 1u);
     EXPECT_EQ(fragments[0].message.str, "fine ");
+}
+
+TEST_F(WebSocketServerTest, TextIsCheckedAsItsFrameArrivesAndRefusedBeforeTheRestOfTheFrameComes) {
+    startServer();
+    const std::string rest(1000, 'r');
+    struct Case {
+        // Written one after the other; the rest of the last frame never follows.
+        std::vector<std::string> pieces;
+        const char* what;
+    };
+    const auto head = [](WsClient::Opcode opcode, const std::string& payload, std::size_t sent) {
+        return WsClient::maskedFrame(opcode, true, payload).substr(0, sent);
+    };
+    const std::string badInMiddle = "\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5\xf4\x90\x80\x80" + rest;
+    const std::string badAfterSplit = "okay \xe2\x28" + rest;
+    const std::string badInContinuation = "more \xff" + rest;
+    const std::vector<Case> cases = {
+        // The header of a frame of more than 125 bytes takes 8 bytes.
+        {{head(WsClient::Text, badInMiddle, 8 + 15)}, "a code point above U+10FFFF in the middle of a frame"},
+        {{head(WsClient::Text, badAfterSplit, 8 + 6),
+          head(WsClient::Text, badAfterSplit, 8 + 7).substr(8 + 6)},
+         "a character begun in one piece and broken in the next"},
+        {{WsClient::maskedFrame(WsClient::Text, false, "fine "),
+          head(WsClient::Continuation, badInContinuation, 8 + 6)},
+         "a bad byte early in a continuation frame"},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        WsClient client;
+        ASSERT_TRUE(connect(client)) << cases[i].what;
+        for (const auto& piece : cases[i].pieces) {
+            client.sendRaw(piece);
+        }
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << cases[i].what;
+        EXPECT_EQ(close->type, Type::Close) << cases[i].what;
+        EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+        EXPECT_EQ(close->data, "Invalid frame payload data") << cases[i].what;
+        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
+        ASSERT_EQ(closes.size(), i + 1);
+        EXPECT_EQ(closes[i].message.closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+    }
+    EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+}
+
+TEST_F(WebSocketServerTest, ATextFrameWrittenInPiecesIsDeliveredWhole) {
+    startServer();
+    WsClient client;
+    ASSERT_TRUE(connect(client));
+    const std::string text = "h\xc3\xa9llo " + std::string(300, 'w') + " \xe2\x82\xac \xf0\x9f\x98\x80";
+    const std::string frame = WsClient::maskedFrame(WsClient::Text, true, text);
+    // Pieces of uneven sizes: characters and the mask's four bytes are split between them.
+    std::size_t from = 0;
+    for (const std::size_t to : {9, 10, 13, 150, 317, 318, 319}) {
+        client.sendRaw(frame.substr(from, to - from));
+        from = to;
+    }
+    client.sendRaw(frame.substr(from));
+    const auto echo = client.receive();
+    ASSERT_TRUE(echo);
+    EXPECT_EQ(echo->data, text);
 }
 
 TEST_F(WebSocketServerTest, AMessageOfMoreThan16MiBIsRefusedWith1009BeforeItHasArrived) {
