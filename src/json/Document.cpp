@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "json/Exception.hpp"
-#include "json/Utf8Text.hpp"
+#include "json/TextMending.hpp"
 
 namespace json_dto::detail {
 namespace {
@@ -115,9 +115,13 @@ std::optional<std::size_t> loneLowSurrogateEscape(std::string_view text) {
 }  // namespace
 
 ParsedText::ParsedText(const std::string& text) {
-    m_text = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+    // The vector paths of the reader load whole aligned blocks, which may reach up to 15 bytes past the
+    // terminating NUL; the copy has room for them.
+    constexpr std::size_t kPadding = 16;
+    m_text = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
     std::memcpy(m_text.get(), text.data(), text.size());
-    m_text[text.size()] = '\0';
+    std::memset(m_text.get() + text.size(), 0, kPadding);
+    markControlCharacters(m_text.get(), text.size());
     // The reader stops at the first NUL byte, as at the end of the text; iterative parsing keeps its
     // nesting on the heap, so no depth of brackets can exhaust the thread's stack.
     rapidjson::InsituStringStream input(m_text.get());
@@ -143,8 +147,7 @@ std::string writeDocument(const rapidjson::Document& document) {
     if (!document.Accept(writer)) {
         throw ex_t("to_json: output_doc.Accept(writer) returns false");
     }
-    // Only strings hold bytes past ASCII, so a stray byte is mended where it stands.
-    return asUtf8(std::string(buffer.GetString(), buffer.GetSize()));
+    return mendedText(std::string(buffer.GetString(), buffer.GetSize()));
 }
 
 }  // namespace json_dto::detail

@@ -178,6 +178,8 @@ TEST(DocumentTest, ABytePastASCIIThatBeginsNoUTF8CharacterIsWrittenAsItsLatin1Ch
         {json_dto::to_json(One<std::string>{"\xED\xA0\x80"}), "{\"v\":\"\xC3\xAD\xC2\xA0\xC2\x80\"}"},
         {json_dto::to_json(One<std::string>{"\xF4\x90\x80\x80"}),
          "{\"v\":\"\xC3\xB4\xC2\x90\xC2\x80\xC2\x80\"}"},
+        {json_dto::to_json(One<std::string>{std::string(40, 'a') + "\x1a\xE9" + std::string(40, 'a')}),
+         R"({"v":")" + std::string(40, 'a') + "\\u001A\xC3\xA9" + std::string(40, 'a') + R"("})"},
         {json_dto::to_json(One<std::string>{"\xF0\x9F\x98\x80 \xE2\x82"}),
          "{\"v\":\"\xF0\x9F\x98\x80 \xC3\xA2\xC2\x82\"}"},
     };
