@@ -125,6 +125,20 @@ protected:
         return seen(type);
     }
 
+    // The client gets a close with the code and reason, and the server reports it as its count-th close.
+    void expectClosed(WsClient& client, std::uint16_t code, const std::string& reason, std::size_t count,
+                      const std::string& what) {
+        const auto close = client.receive();
+        ASSERT_TRUE(close) << what;
+        EXPECT_EQ(close->type, Type::Close) << what;
+        EXPECT_EQ(close->closeCode, code) << what;
+        EXPECT_EQ(close->data, reason) << what;
+        const auto closes = waitFor(WebSocketMessageType::Close, count);
+        ASSERT_EQ(closes.size(), count) << what;
+        EXPECT_EQ(closes.back().message.closeCode, code) << what;
+        EXPECT_EQ(closes.back().message.closeReason, reason) << what;
+    }
+
     // Echoes, and answers "big" with kBigAnswer bytes; under one lock shared by every client, as the
     // service's router holds its own while it answers.
     void answerBigUnderOneLock() {
@@ -329,15 +343,8 @@ TEST_F(WebSocketServerTest, ReceivedTextThatIsNotUtf8ClosesWith1007AndIsNotPasse
             client.sendFrame(cases[i].frames[f].first, f + 1 == cases[i].frames.size(),
                              cases[i].frames[f].second);
         }
-        const auto close = client.receive();
-        ASSERT_TRUE(close) << cases[i].what;
-        EXPECT_EQ(close->type, Type::Close) << cases[i].what;
-        EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
-        EXPECT_EQ(close->data, "Invalid frame payload data") << cases[i].what;
-        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
-        ASSERT_EQ(closes.size(), i + 1);
-        EXPECT_EQ(closes[i].message.closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
-        EXPECT_EQ(closes[i].message.closeReason, "Invalid frame payload data") << cases[i].what;
+        expectClosed(client, kInvalidFramePayloadDataCode, "Invalid frame payload data", i + 1,
+                     cases[i].what);
     }
     EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
 }
@@ -478,14 +485,8 @@ TEST_F(WebSocketServerTest, TextIsCheckedAsItsFrameArrivesAndRefusedBeforeTheRes
         for (const auto& piece : cases[i].pieces) {
             client.sendRaw(piece);
         }
-        const auto close = client.receive();
-        ASSERT_TRUE(close) << cases[i].what;
-        EXPECT_EQ(close->type, Type::Close) << cases[i].what;
-        EXPECT_EQ(close->closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
-        EXPECT_EQ(close->data, "Invalid frame payload data") << cases[i].what;
-        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
-        ASSERT_EQ(closes.size(), i + 1);
-        EXPECT_EQ(closes[i].message.closeCode, kInvalidFramePayloadDataCode) << cases[i].what;
+        expectClosed(client, kInvalidFramePayloadDataCode, "Invalid frame payload data", i + 1,
+                     cases[i].what);
     }
     EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
 }
@@ -576,15 +577,7 @@ TEST_F(WebSocketServerTest, ACloseFrameIsAnsweredWithItsStatusOnlyWhenThatMayBeS
         WsClient client;
         ASSERT_TRUE(connect(client)) << i;
         client.sendFrame(WsClient::Close, true, c.payload);
-        const auto close = client.receive();
-        ASSERT_TRUE(close) << i;
-        EXPECT_EQ(close->type, Type::Close) << i;
-        EXPECT_EQ(close->closeCode, c.code) << i;
-        EXPECT_EQ(close->data, c.reason) << i;
-        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
-        ASSERT_EQ(closes.size(), i + 1);
-        EXPECT_EQ(closes[i].message.closeCode, c.code) << i;
-        EXPECT_EQ(closes[i].message.closeReason, c.reason) << i;
+        expectClosed(client, c.code, c.reason, i + 1, std::to_string(i));
     }
 }
 
