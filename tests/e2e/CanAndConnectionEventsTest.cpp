@@ -11,6 +11,16 @@ namespace {
 
 using nlohmann::json;
 
+// A CAN read's values as the apply takes them, in the apply's order, which is the reply's.
+Parameters applyParametersOf(const json& read) {
+    Parameters parameters;
+    for (const auto& [key, ignored] : APPLIED_CAN_CONFIGURATION) {
+        const json& shown = read[key];
+        parameters.emplace_back(key, shown.is_boolean() ? (shown.get<bool>() ? "1" : "0") : shown.dump());
+    }
+    return parameters;
+}
+
 class CanAndConnectionEventsTest : public DriveSession {
 protected:
     void SetUp() override { open(); }
@@ -71,13 +81,7 @@ TEST_F(CanAndConnectionEventsTest, ASyncProducerSurvivesItsGetApplyRoundTrip) {
     ASSERT_TRUE(read.contains("can_id_sync")) << read.dump();
     EXPECT_EQ(read["can_id_sync"], 0x80);
 
-    // The reply's values in the apply's order, which is the reply's.
-    Parameters unchanged;
-    for (const auto& [key, ignored] : APPLIED_CAN_CONFIGURATION) {
-        const json& shown = read[key];
-        unchanged.emplace_back(key, shown.is_boolean() ? (shown.get<bool>() ? "1" : "0") : shown.dump());
-    }
-    expectSuccess(call("devices.applyCANConfiguration", unchanged));
+    expectSuccess(call("devices.applyCANConfiguration", applyParametersOf(read)));
 
     EXPECT_EQ(value("0x10050020"), std::to_string(0x40000080)) << "still the SYNC producer, stored";
     EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), read);
@@ -85,16 +89,8 @@ TEST_F(CanAndConnectionEventsTest, ASyncProducerSurvivesItsGetApplyRoundTrip) {
 
 TEST_F(CanAndConnectionEventsTest, ValuesThatDoNotFitTheirFieldAreRefusedAndTheDriveKeepsItsSettings) {
     const json can = withoutHeader(call("devices.getCANConfiguration"));
-    // The bundled drive's own settings, so that what is written before a refusal changes nothing.
-    const Parameters bundled = {{"node_id", "5"},
-                                {"bit_timing", "0"},
-                                {"rt_activated", "0"},
-                                {"producer_time", "0"},
-                                {"can_id_emcy", "133"},
-                                {"can_id_sync", "128"},
-                                {"communication_error_code", "0"},
-                                {"emergency_error_code", "0"},
-                                {"emergency_warning_code", "0"}};
+    // The drive's own settings, so that what is written before a refusal changes nothing.
+    const Parameters bundled = applyParametersOf(can);
     const auto withValue = [&](std::size_t position, const std::string& value) {
         auto parameters = bundled;
         parameters[position].second = value;
