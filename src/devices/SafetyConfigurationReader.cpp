@@ -29,6 +29,7 @@ using Safety = qor::gxlcore::ISafeMotionService;
     throw std::out_of_range(fmt::format("Value out of range : {} = {}", location, shown));
 }
 
+// No std::runtime_error, so the apply answers it as an internal error, as it does the library's own.
 [[noreturn]] void refuseAt(const std::string& location, const std::exception& fault) {
     throw std::invalid_argument(fmt::format("{}: {}", location, fault.what()));
 }
