@@ -218,7 +218,26 @@ TEST_F(SafetyConfigurationEventsTest, TheApplyWritesPartByPartThenStoresAndReset
                   R"("eventId":"id-7","progress":1.0,"error":0,"message":""})");
 }
 
-TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndKeepsWhatWasWritten) {
+// The valid request with the value of one member of a part, in its first element, replaced.
+test::Parameters withMember(const std::string& key, const std::string& member, const std::string& value,
+                            test::Parameters parameters = validParameters()) {
+    for (auto& [name, text] : parameters) {
+        if (name == key) {
+            const auto at = text.find("\"" + member + "\":");
+            EXPECT_NE(at, std::string::npos) << key << " " << member;
+            const auto start = at + member.size() + 3;
+            text.replace(start, text.find_first_of(",}", start) - start, value);
+        }
+    }
+    return parameters;
+}
+
+std::string typeError(const std::string& location, const std::string& expected, const std::string& found) {
+    return "Internal error: " + location + ": [json.exception.type_error.302] type must be " + expected +
+           ", but is " + found;
+}
+
+TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndWritesNothing) {
     const auto renamed = [](const std::string& key, const std::string& name) {
         auto parameters = validParameters();
         for (auto& parameter : parameters) {
@@ -232,61 +251,120 @@ TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndKeepsWhatWa
         R"([{"time_to_velocity_monitoring":101,"velocity_limit_u32":501,"time_for_velocity_in_limits":51,)"
         R"("sto_error_reaction":true},)"
         R"({"time_to_velocity_monitoring":102,"velocity_limit_u32":502,"sto_error_reaction":false}])";
+    const auto sdiThatIsNoObject = R"([{"velocity_zero_window_u32":11},12])";
     const auto tooMany = "Parsing error: Invalid number of safety functions";
-    const auto tooManyAndABrokenSTO = with("STO", "{", with("SLSas", repeated("SLSas", 9)));
-    const Strings none = {"sendNMTCommand(128)"};
+    const auto brake = [](const std::string& text) { return with("external_brake_presence", text); };
     struct Case {
         std::string situation;
         msg::config_server::Event request;
         std::string text;
-        Strings calls;
     };
     const Case cases[] = {
-        {"no parameter list", event("devices.applySafetyConfiguration"), "bad optional access", none},
-        {"a key missing", apply(without("SBCs")), "Invalid event parameters if condition", none},
-        {"a key in another case", renamed("STO", "sto"), "Invalid event parameters if condition", none},
+        {"no parameter list", event("devices.applySafetyConfiguration"), "bad optional access"},
+        {"a key missing", apply(without("SBCs")), "Invalid event parameters if condition"},
+        {"a key in another case", renamed("STO", "sto"), "Invalid event parameters if condition"},
+        // A part that is no JSON, or holds a number the library cannot hold.
         {"a part no valid JSON", apply(with("SMS", "{")),
-         "Internal error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-         "while parsing object key - unexpected end of input; expected string literal",
-         through("setSTOParameters(1, true, 2)")},
+         "Internal error: SMS: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
+         "error "
+         "while parsing object key - unexpected end of input; expected string literal"},
         {"a comment in a part", apply(with("SMS", R"({/*c*/"velocity_maximum_negative_u32":1})")),
-         "Internal error: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
-         "while parsing object key - invalid literal; last read: '{/'; expected string literal",
-         through("setSTOParameters(1, true, 2)")},
-        {"a missing member", apply(with("SLSs", slsWithoutInLimitsTime)),
-         "Internal error: [json.exception.type_error.302] type must be number, but is null",
-         through("setSLSParameters(1, 101, 501, 51, true)")},
-        {"a number for a bool",
-         apply(with("SMS", R"({"velocity_maximum_negative_u32":1,"velocity_maximum_positive_u32":2,)"
-                           R"("sto_error_reaction":0})")),
-         "Internal error: [json.exception.type_error.302] type must be boolean, but is number",
-         through("setSTOParameters(1, true, 2)")},
-        {"a text for a number", apply(with("SDIs", R"([{"velocity_zero_window_u32":"11"}])")),
-         "Internal error: [json.exception.type_error.302] type must be number, but is string",
-         through("setSMSParameters(1, 3100, 3200, false)")},
-        {"an object part that is an array", apply(with("STO", "[]")),
-         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string "
-         "argument with array",
-         none},
+         "Internal error: SMS: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
+         "error "
+         "while parsing object key - invalid literal; last read: '{/'; expected string literal"},
+        {"a list part no valid JSON", apply(with("SLSas", "[{]")),
+         "Internal error: SLSas: [json.exception.parse_error.101] parse error at line 1, column 3: syntax "
+         "error while parsing object key - unexpected ']'; expected string literal"},
+        {"a number beyond a double", apply(withMember("SLSs", "velocity_limit_u32", "1e400")),
+         "Internal error: SLSs: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {"an integer of 400 digits",
+         apply(withMember("SDIs", "velocity_zero_window_u32", std::string(400, '9'))),
+         "Internal error: SDIs: [json.exception.out_of_range.406] number overflow parsing '" +
+             std::string(400, '9') + "'"},
+        // The wrong shape of a whole part or of an element.
+        {"an object part that is an array", apply(with("STO", "[]")), typeError("STO", "object", "array")},
+        {"an object part that is null", apply(with("SMS", "null")), typeError("SMS", "object", "null")},
+        {"a list part that is an empty object", apply(with("SDIs", "{}")),
+         typeError("SDIs", "array", "object")},
         {"a list part that is an object of three members", apply(with("SDIs", R"({"a":1,"b":2,"c":3})")),
-         "Internal error: [json.exception.type_error.305] cannot use operator[] with a numeric "
-         "argument with object",
-         through("setSMSParameters(1, 3100, 3200, false)")},
+         typeError("SDIs", "array", "object")},
+        {"a list part that is a number", apply(with("SLSas", "5")), typeError("SLSas", "array", "number")},
+        {"a list part that is a text", apply(with("SLSs", R"("[]")")), typeError("SLSs", "array", "string")},
+        {"an element that is no object", apply(with("SDIs", sdiThatIsNoObject)),
+         typeError("SDIs[1]", "object", "number")},
         {"a list nested deeper than any stack",
          apply(with("SDIs", std::string(100000, '[') + std::string(100000, ']'))),
-         "Internal error: [json.exception.type_error.305] cannot use operator[] with a string "
-         "argument with array",
-         through("setSMSParameters(1, 3100, 3200, false)")},
-        {"three SDIs", apply(with("SDIs", repeated("SDIs", 3))), tooMany, none},
-        {"nine SLSs", apply(with("SLSs", repeated("SLSs", 9))), tooMany, none},
-        {"nine SLSas", apply(with("SLSas", repeated("SLSas", 9))), tooMany, none},
-        {"nine SLSas and an STO that does not parse", apply(tooManyAndABrokenSTO), tooMany, none},
+         typeError("SDIs[0]", "object", "array")},
+        // A member left out, or of the wrong JSON type.
+        {"a missing member", apply(with("SLSs", slsWithoutInLimitsTime)),
+         typeError("SLSs[1].time_for_velocity_in_limits", "number", "null")},
+        {"a text for a number", apply(withMember("SDIs", "velocity_zero_window_u32", R"("11")")),
+         typeError("SDIs[0].velocity_zero_window_u32", "number", "string")},
+        {"null for a number", apply(withMember("SLSs", "velocity_limit_u32", "null")),
+         typeError("SLSs[0].velocity_limit_u32", "number", "null")},
+        {"a list for a number", apply(withMember("SLSs", "velocity_limit_u32", "[501]")),
+         typeError("SLSs[0].velocity_limit_u32", "number", "array")},
+        {"an object for a number", apply(withMember("SLSas", "negative_velocity_limit_u32", "{}")),
+         typeError("SLSas[0].negative_velocity_limit_u32", "number", "object")},
+        {"true for a number", apply(withMember("STO", "activate_sbc", "true")),
+         typeError("STO.activate_sbc", "number", "boolean")},
+        {"false for a number", apply(withMember("SLSs", "time_for_velocity_in_limits", "false")),
+         typeError("SLSs[0].time_for_velocity_in_limits", "number", "boolean")},
+        {"a number for a bool", apply(withMember("SMS", "sto_error_reaction", "0")),
+         typeError("SMS.sto_error_reaction", "boolean", "number")},
+        {"a text for a bool", apply(withMember("SLSas", "sto_error_reaction", R"("true")")),
+         typeError("SLSas[0].sto_error_reaction", "boolean", "string")},
+        {"a missing bool", apply(with("STO", R"({"activate_sbc":2})")),
+         typeError("STO.restart_acknowledge_behavior", "boolean", "null")},
+        // More functions than the drive has.
+        {"three SDIs", apply(with("SDIs", repeated("SDIs", 3))), tooMany},
+        {"nine SLSs", apply(with("SLSs", repeated("SLSs", 9))), tooMany},
+        {"nine SLSas", apply(with("SLSas", repeated("SLSas", 9))), tooMany},
+        // A brake presence that is no boolean text.
+        {"yes for the brake", apply(brake("yes")),
+         "Internal error: Value out of range : external_brake_presence = yes"},
+        {"an empty brake text", apply(brake("")),
+         "Internal error: Value out of range : external_brake_presence = "},
+        {"a brake text with a space", apply(brake(" true")),
+         "Internal error: Value out of range : external_brake_presence =  true"},
+        {"2 for the brake", apply(brake("2")),
+         "Internal error: Value out of range : external_brake_presence = 2"},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.request);
         EXPECT_EQ(outcome.failure, c.text) << c.situation;
-        EXPECT_EQ(outcome.calls, c.calls) << c.situation;
+        EXPECT_EQ(outcome.calls, Strings{"sendNMTCommand(128)"}) << c.situation;
         EXPECT_EQ(outcome.sent, 0u) << c.situation;
+    }
+}
+
+// Of several faults the first in reading order is named: the parts as listed, a whole part before its
+// elements, the members of an element in their reading order.
+TEST_F(SafetyConfigurationEventsTest, TheFirstFaultInReadingOrderIsNamed) {
+    const auto slsWithoutTwoMembers = R"([{"velocity_limit_u32":501,"sto_error_reaction":true}])";
+    const std::pair<test::Parameters, std::string> cases[] = {
+        {withMember("SLSas", "negative_velocity_limit_u32", "-5", with("SMS", "{")),
+         "Internal error: SMS: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
+         "error "
+         "while parsing object key - unexpected end of input; expected string literal"},
+        {withMember("SLSs", "velocity_limit_u32", "\"501\"",
+                    with("SLSas", R"([{"positive_velocity_limit_u32":0.5}])")),
+         typeError("SLSs[0].velocity_limit_u32", "number", "string")},
+        {with("STO", "{", with("SLSas", repeated("SLSas", 9))),
+         "Internal error: STO: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
+         "error "
+         "while parsing object key - unexpected end of input; expected string literal"},
+        {with("SLSs", json(std::vector<json>(9, json::object())).dump()),
+         "Parsing error: Invalid number of safety functions"},
+        {with("SLSs", slsWithoutTwoMembers),
+         typeError("SLSs[0].time_to_velocity_monitoring", "number", "null")},
+        {withMember("SLSas", "sto_error_reaction", "1", with("external_brake_presence", "yes")),
+         typeError("SLSas[0].sto_error_reaction", "boolean", "number")},
+    };
+    for (const auto& [parameters, text] : cases) {
+        const auto outcome = run(apply(parameters));
+        EXPECT_EQ(outcome.failure, text);
+        EXPECT_EQ(outcome.calls, Strings{"sendNMTCommand(128)"}) << text;
     }
 }
 
@@ -317,13 +395,15 @@ TEST_F(SafetyConfigurationEventsTest, EachFailingCoreCallHasItsTextAndKeepsWhatW
     }
 }
 
-TEST_F(SafetyConfigurationEventsTest, OnlyTheExactTextTrueFitsTheBrake) {
+TEST_F(SafetyConfigurationEventsTest, TheBrakeTextIsABooleanInAnyCase) {
     const std::pair<std::string, bool> cases[] = {
-        {"true", true}, {"True", false}, {"1", false}, {"false", false}, {" true", false}, {"", false},
+        {"true", true},   {"True", true},   {"TRUE", true},   {"1", true},
+        {"false", false}, {"False", false}, {"FALSE", false}, {"0", false},
     };
     for (const auto& [text, presence] : cases) {
         const auto outcome = run(apply(with("external_brake_presence", text)));
         EXPECT_EQ(outcome.failure, "") << text;
+        ASSERT_EQ(outcome.calls.size(), APPLIED.size()) << text;
         EXPECT_EQ(outcome.calls[11],
                   presence ? "setExternalBrakePresence(true)" : "setExternalBrakePresence(false)")
             << text;
@@ -345,44 +425,30 @@ TEST_F(SafetyConfigurationEventsTest, WhatTheRequestMayHoldBesidesTheParts) {
 TEST_F(SafetyConfigurationEventsTest, EmptyAndNullListsWriteNothingButStillWait) {
     Strings expected = APPLIED;
     std::erase_if(expected, [](const std::string& call) { return call.starts_with("setSDIParameters"); });
-    for (const auto* list : {"[]", "null", "{}"}) {
+    for (const auto* list : {"[]", "null"}) {
         const auto outcome = run(apply(with("SDIs", list)));
         EXPECT_EQ(outcome.failure, "") << list;
         EXPECT_EQ(outcome.calls, expected) << list;
     }
 }
 
-TEST_F(SafetyConfigurationEventsTest, BoolsAndWholeNumbersWithinTheFieldAreTaken) {
-    auto parameters = with("STO", R"({"activate_sbc":true,"restart_acknowledge_behavior":false})");
+TEST_F(SafetyConfigurationEventsTest, WholeNumbersWithinTheFieldAreTaken) {
+    auto parameters = with("STO", R"({"activate_sbc":0,"restart_acknowledge_behavior":false})");
     parameters = with("SMS",
                       R"({"velocity_maximum_negative_u32":-0,"velocity_maximum_positive_u32":4294967295,)"
                       R"("sto_error_reaction":true})",
                       parameters);
     parameters = with("SLSs",
                       R"([{"time_to_velocity_monitoring":65535,"velocity_limit_u32":500.0,)"
-                      R"("time_for_velocity_in_limits":false,"sto_error_reaction":true}])",
+                      R"("time_for_velocity_in_limits":0e5,"sto_error_reaction":true}])",
                       parameters);
 
     handle(apply(parameters));
 
     const auto& calls = service.calls();
-    EXPECT_EQ(calls[1], "setSTOParameters(1, false, 1)");
+    EXPECT_EQ(calls[1], "setSTOParameters(1, false, 0)");
     EXPECT_EQ(calls[2], "setSMSParameters(1, 4294967295, 0, true)");
     EXPECT_EQ(calls[6], "setSLSParameters(1, 65535, 500, 0, true)");
-}
-
-// The valid request with the value of one member of a part, in its first element, replaced.
-test::Parameters withMember(const std::string& key, const std::string& member, const std::string& value,
-                            test::Parameters parameters = validParameters()) {
-    for (auto& [name, text] : parameters) {
-        if (name == key) {
-            const auto at = text.find("\"" + member + "\":");
-            EXPECT_NE(at, std::string::npos) << key << " " << member;
-            const auto start = at + member.size() + 3;
-            text.replace(start, text.find_first_of(",}", start) - start, value);
-        }
-    }
-    return parameters;
 }
 
 TEST_F(SafetyConfigurationEventsTest, ANumberThatDoesNotFitItsFieldIsRefusedBeforeTheFirstWrite) {
@@ -390,30 +456,34 @@ TEST_F(SafetyConfigurationEventsTest, ANumberThatDoesNotFitItsFieldIsRefusedBefo
         test::Parameters parameters;
         std::string text;
     };
-    const auto refused = [](const std::string& member, const std::string& shown) {
-        return "Internal error: Value out of range : " + member + " = " + shown;
+    const auto refused = [](const std::string& location, const std::string& shown) {
+        return "Internal error: Value out of range : " + location + " = " + shown;
+    };
+    const auto secondSLSWith = [](const std::string& limit) {
+        return with("SLSs", R"([{"time_to_velocity_monitoring":101,"velocity_limit_u32":501,)"
+                            R"("time_for_velocity_in_limits":51,"sto_error_reaction":true},)"
+                            R"({"time_to_velocity_monitoring":102,"velocity_limit_u32":)" +
+                                limit + R"(,"time_for_velocity_in_limits":52,"sto_error_reaction":false}])");
     };
     const Case cases[] = {
-        {withMember("SLSs", "velocity_limit_u32", "-1"), refused("velocity_limit_u32", "-1")},
-        {withMember("SLSs", "velocity_limit_u32", "4294967546"), refused("velocity_limit_u32", "4294967546")},
-        {withMember("SLSs", "velocity_limit_u32", "499.99"), refused("velocity_limit_u32", "499.99")},
+        {withMember("SLSs", "velocity_limit_u32", "-1"), refused("SLSs[0].velocity_limit_u32", "-1")},
+        {withMember("SLSs", "velocity_limit_u32", "4294967546"),
+         refused("SLSs[0].velocity_limit_u32", "4294967546")},
+        {withMember("SLSs", "velocity_limit_u32", "499.99"), refused("SLSs[0].velocity_limit_u32", "499.99")},
+        {secondSLSWith("-1"), refused("SLSs[1].velocity_limit_u32", "-1")},
         {withMember("SLSs", "time_to_velocity_monitoring", "70000"),
-         refused("time_to_velocity_monitoring", "70000")},
+         refused("SLSs[0].time_to_velocity_monitoring", "70000")},
         {withMember("SLSs", "time_for_velocity_in_limits", "1e10"),
-         refused("time_for_velocity_in_limits", "10000000000.0")},
+         refused("SLSs[0].time_for_velocity_in_limits", "10000000000.0")},
         {withMember("SDIs", "velocity_zero_window_u32", "18446744073709551616"),
-         refused("velocity_zero_window_u32", "1.8446744073709552e+19")},
-        {withMember("STO", "activate_sbc", "-1"), refused("activate_sbc", "-1")},
+         refused("SDIs[0].velocity_zero_window_u32", "1.8446744073709552e+19")},
+        {withMember("STO", "activate_sbc", "-1"), refused("STO.activate_sbc", "-1")},
         {withMember("SMS", "velocity_maximum_positive_u32", "4294967296"),
-         refused("velocity_maximum_positive_u32", "4294967296")},
+         refused("SMS.velocity_maximum_positive_u32", "4294967296")},
         {withMember("SLSas", "time_for_negative_velocity_in_limits", "65536"),
-         refused("time_for_negative_velocity_in_limits", "65536")},
-        // What fails where it is read comes after the refusal, wherever it stands.
-        {withMember("SLSas", "negative_velocity_limit_u32", "-5", with("SMS", "{")),
-         refused("negative_velocity_limit_u32", "-5")},
-        {withMember("SLSs", "velocity_limit_u32", "\"501\"",
-                    with("SLSas", R"([{"positive_velocity_limit_u32":0.5}])")),
-         refused("positive_velocity_limit_u32", "0.5")},
+         refused("SLSas[0].time_for_negative_velocity_in_limits", "65536")},
+        {withMember("SLSas", "negative_velocity_limit_u32", "-5"),
+         refused("SLSas[0].negative_velocity_limit_u32", "-5")},
     };
     for (const auto& c : cases) {
         const auto outcome = run(apply(c.parameters));

@@ -54,6 +54,26 @@ Parameters applyParameters(const json& sdis, const json& slss, int activateSbc =
     return parameters;
 }
 
+// The parameters with the text of one part replaced.
+Parameters withPart(Parameters parameters, const std::string& key, const std::string& text) {
+    for (auto& [name, value] : parameters) {
+        if (name == key) {
+            value = text;
+        }
+    }
+    return parameters;
+}
+
+// The text of an "SLSs" part of one function whose velocity limit is the given JSON text.
+std::string slsWithLimit(const std::string& limit) {
+    return R"([{"time_to_velocity_monitoring":111,"velocity_limit_u32":)" + limit +
+           R"(,"time_for_velocity_in_limits":61,"sto_error_reaction":false}])";
+}
+
+std::string typeError(const std::string& location, const std::string& expected, const std::string& found) {
+    return location + ": [json.exception.type_error.302] type must be " + expected + ", but is " + found;
+}
+
 class SafetyConfigurationServiceTest : public ServiceFixture {
 protected:
     void SetUp() override {
@@ -171,10 +191,10 @@ TEST_F(SafetyConfigurationServiceTest, RefusedRequestsLeaveTheStoredConfiguratio
     incomplete.erase("time_for_velocity_in_limits");
     const auto failed = apply(applyParameters(json::array({sdi(31), sdi(32)}), json::array({incomplete}), 3));
     EXPECT_EQ(failed["message"],
-              "Internal error: [json.exception.type_error.302] type must be number, but is null");
+              "Internal error: " + typeError("SLSs[0].time_for_velocity_in_limits", "number", "null"));
     EXPECT_EQ(failed["error"], 1);
-    EXPECT_EQ(value("0x27000208"), "3") << "written before the failure, not stored";
-    EXPECT_EQ(value("0x27210020"), "32");
+    EXPECT_EQ(value("0x27000208"), "1") << "refused before any write";
+    EXPECT_EQ(value("0x27210020"), "22");
 
     ServiceProcess restarted(RVQ_SERVER_BINARY, RVQ_SOURCE_DIR "/config");
     WsClient again;
@@ -193,38 +213,68 @@ TEST_F(SafetyConfigurationServiceTest, AFailureTextThatCutsACharacterIsAnsweredO
     const auto failed = apply(parameters);
     EXPECT_EQ(
         failed["message"],
-        "Internal error: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+        "Internal error: STO: [json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
         "while parsing value - invalid literal; last read: '\xC3\x83'");
     EXPECT_EQ(value("0x27000208"), "0");
 }
 
-TEST_F(SafetyConfigurationServiceTest, NumbersThatDoNotFitTheirFieldAreRefusedBeforeAnyWrite) {
+// Each apply would change every part of the drive, SMS included, had it written its first parts.
+TEST_F(SafetyConfigurationServiceTest, EachFaultIsRefusedBeforeAnyWrite) {
     const auto before = withoutHeader(read(client));
-    const auto slsWith = [](const char* member, const json& value) {
-        json element = sls(1);
-        element[member] = value;
-        return json::array({element});
-    };
+    const Parameters changing = applyParameters(json::array({sdi(31), sdi(32)}), json::array({sls(1)}), 3);
+    json incomplete = sls(2);
+    incomplete.erase("time_for_velocity_in_limits");
+    json beyond16Bits = sls(2);
+    beyond16Bits["time_to_velocity_monitoring"] = 70000;
+    const auto outOfRange = [](const std::string& shown) { return "Value out of range : " + shown; };
     struct Case {
-        json sdis;
-        json slss;
+        std::string key;
         std::string text;
+        std::string message;
     };
     const Case cases[] = {
-        {json::array(), slsWith("velocity_limit_u32", -1), "velocity_limit_u32 = -1"},
-        {json::array(), slsWith("velocity_limit_u32", 4294967546u), "velocity_limit_u32 = 4294967546"},
-        {json::array(), slsWith("velocity_limit_u32", 499.99), "velocity_limit_u32 = 499.99"},
-        {json::array(), slsWith("time_to_velocity_monitoring", 70000), "time_to_velocity_monitoring = 70000"},
-        {json::array({{{"velocity_zero_window_u32", 1e10}}}), json::array(),
-         "velocity_zero_window_u32 = 10000000000.0"},
+        {"SLSs", slsWithLimit(R"("600")"), typeError("SLSs[0].velocity_limit_u32", "number", "string")},
+        {"SLSs", slsWithLimit("null"), typeError("SLSs[0].velocity_limit_u32", "number", "null")},
+        {"SLSs", slsWithLimit("[600]"), typeError("SLSs[0].velocity_limit_u32", "number", "array")},
+        {"SLSs", slsWithLimit(R"({"u32":600})"), typeError("SLSs[0].velocity_limit_u32", "number", "object")},
+        {"SLSs", slsWithLimit("true"), typeError("SLSs[0].velocity_limit_u32", "number", "boolean")},
+        {"SLSs", slsWithLimit("1e400"),
+         "SLSs: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {"SLSs", slsWithLimit(std::string(400, '6')),
+         "SLSs: [json.exception.out_of_range.406] number overflow parsing '" + std::string(400, '6') + "'"},
+        {"SLSs", json::array({sls(1), incomplete}).dump(),
+         typeError("SLSs[1].time_for_velocity_in_limits", "number", "null")},
+        {"SLSs", "[{",
+         "SLSs: [json.exception.parse_error.101] parse error at line 1, column 3: syntax error while parsing "
+         "object key - unexpected end of input; expected string literal"},
+        {"SLSs", sls(1).dump(), typeError("SLSs", "array", "object")},
+        {"SLSas", "5", typeError("SLSas", "array", "number")},
+        {"external_brake_presence", "yes", outOfRange("external_brake_presence = yes")},
+        {"SLSs", slsWithLimit("-1"), outOfRange("SLSs[0].velocity_limit_u32 = -1")},
+        {"SLSs", slsWithLimit("4294967546"), outOfRange("SLSs[0].velocity_limit_u32 = 4294967546")},
+        {"SLSs", slsWithLimit("499.99"), outOfRange("SLSs[0].velocity_limit_u32 = 499.99")},
+        {"SLSs", json::array({sls(1), beyond16Bits}).dump(),
+         outOfRange("SLSs[1].time_to_velocity_monitoring = 70000")},
+        {"SDIs", R"([{"velocity_zero_window_u32":1e10}])",
+         outOfRange("SDIs[0].velocity_zero_window_u32 = 10000000000.0")},
     };
     for (const auto& c : cases) {
-        // Its STO part, the first to be written, differs from the drive's.
-        const auto feedback = apply(applyParameters(c.sdis, c.slss, 3));
-        EXPECT_EQ(feedback["error"], 1) << c.text;
-        EXPECT_EQ(feedback["message"], "Internal error: Value out of range : " + c.text);
+        const auto feedback = apply(withPart(changing, c.key, c.text));
+        EXPECT_EQ(feedback["error"], 1) << c.message;
+        EXPECT_EQ(feedback["message"], "Internal error: " + c.message);
+        EXPECT_EQ(withoutHeader(read(client)), before) << c.message;
     }
-    EXPECT_EQ(withoutHeader(read(client)), before);
+}
+
+// Each apply changes the brake presence from what the one before left.
+TEST_F(SafetyConfigurationServiceTest, TheBrakeTextIsABooleanInAnyCase) {
+    const std::pair<std::string, bool> cases[] = {
+        {"1", true}, {"0", false}, {"TRUE", true}, {"False", false}};
+    for (const auto& [text, presence] : cases) {
+        const auto parameters = applyParameters(json::array(), json::array());
+        expectSuccess(apply(withPart(parameters, "external_brake_presence", text)));
+        EXPECT_EQ(withoutHeader(read(client))["external_brake_presence"], presence) << text;
+    }
 }
 
 }  // namespace
