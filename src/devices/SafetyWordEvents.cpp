@@ -1,5 +1,10 @@
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "devices/DevicesHandler.hpp"
 #include "devices/WriteEvent.hpp"
@@ -16,15 +21,22 @@ using SafetyWordMapping = qor::gxlcore::ISafeMotionService::SafetyWordMapping;
 
 namespace {
 
-// An id outside its category would reach the core unchecked and leave a word that does not exist in
-// the cache; other categories fail when their word comes up.
-void checkWordIds(const std::vector<SafetyWord>& words) {
+// The word each element of the list writes, every one checked before the first write.
+std::vector<SafetyWordKey> wordKeysOf(const std::vector<SafetyWord>& words) {
+    std::vector<SafetyWordKey> keys;
     for (const auto& word : words) {
         const auto category = categoryOf(word.category);
-        if (category && word.id >= wordCount(*category)) {
+        if (!category || word.id >= wordCount(*category)) {
             throw std::runtime_error("Invalid Safety Word ID value");
         }
+        // A word holds eight functions: more would be cut, so they are refused.
+        if (word.items.size() > std::tuple_size_v<SafetyWordMapping>) {
+            throw std::runtime_error(fmt::format("Invalid number of safety functions for safety word {} {}",
+                                                 word.category, word.id));
+        }
+        keys.push_back({*category, word.id});
     }
+    return keys;
 }
 
 }  // namespace
@@ -81,13 +93,9 @@ void DevicesHandler::applySafetyWordsConfiguration(ws::WebSocket& socket, const 
         if (words.size() != m_scwCache.size() + m_sswCache.size()) {
             throw std::runtime_error("Invalid number of safety words");
         }
-        checkWordIds(words);
-        for (const auto& word : words) {
-            const auto category = categoryOf(word.category);
-            if (!category) {
-                throw std::runtime_error("Invalid Safety Word ID value");
-            }
-            writeSafetyWord({*category, word.id}, word.items);
+        const auto keys = wordKeysOf(words);
+        for (std::size_t position = 0; position < words.size(); ++position) {
+            writeSafetyWord(keys[position], words[position].items);
         }
     });
     // Committed outside the wrapped region: its failure reaches the client as the bare status.

@@ -1,7 +1,9 @@
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "devices/DevicesHandler.hpp"
 #include "devices/WriteEvent.hpp"
@@ -145,9 +147,15 @@ void DevicesHandler::applyPDOsConfiguration(ws::WebSocket& socket, const Event& 
         if (pdos.size() != PDO_NAMES.size()) {
             throw std::runtime_error("Invalid number of pdos");
         }
-        // A name may come more than once: its PDO is written each time, in list order.
+        // Every name is known before the first PDO is written.
+        std::vector<const PDOName*> names;
         for (const PDO& pdo : pdos) {
-            const PDOName& name = pdoNamed(pdo.name);
+            names.push_back(&pdoNamed(pdo.name));
+        }
+        // A name may come more than once: its PDO is written each time, in list order.
+        for (std::size_t position = 0; position < pdos.size(); ++position) {
+            const PDO& pdo = pdos[position];
+            const PDOName& name = *names[position];
             const PDOMapping mapping{pdo.mapping.nb, pdo.mapping.items};
             PDOCommunication communication{};
             communication.cobId = pdo.params.can_id;

@@ -1,7 +1,11 @@
 #include <fmt/format.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "devices/DevicesHandler.hpp"
 #include "devices/SrdoTable.hpp"
@@ -37,6 +41,41 @@ msg::config_server::SRDOParameters parametersOf(const SRDOService::SRDODirection
 SRDOService::SRDOCommunication communicationOf(const msg::config_server::SRDOParameters& parameters) {
     return {parameters.valid,   parameters.sct,    parameters.srvt, parameters.transmission_type,
             parameters.can_id1, parameters.can_id2};
+}
+
+// An SRDO of an apply with the words its mapping carries, every name and count checked.
+struct SrdoWrite {
+    SrdoTableRow row;
+    SRDOService::SRDOCommunication communication;
+    std::vector<std::pair<SafetyWordKey, const std::vector<std::uint32_t>*>> words;
+};
+
+// Checks the whole list before the first write, so a refused apply writes nothing.
+std::vector<SrdoWrite> srdoWritesOf(const std::vector<SRDO>& srdos) {
+    std::vector<SrdoWrite> writes;
+    for (const auto& srdo : srdos) {
+        const auto row = srdoOfName(srdo.name);
+        if (!row) {
+            throw std::runtime_error("Invalid SRDO ID value");
+        }
+        SrdoWrite& write = writes.emplace_back(SrdoWrite{*row, communicationOf(srdo.params), {}});
+        if (row->mappingPassedOver) {
+            continue;
+        }
+        for (const auto& entry : srdo.mapping) {
+            if (entry.items.empty() || entry.items.size() > MAX_SAFETY_FUNCTIONS) {
+                throw std::runtime_error(
+                    fmt::format("Invalid number of safety functions for mapping {})", srdo.name));
+            }
+            const auto word = wordOfName(entry.category, entry.name);
+            if (!word) {
+                throw std::runtime_error(
+                    fmt::format("Invalid Safety Word ID provided: {} - {}", entry.category, entry.name));
+            }
+            write.words.emplace_back(*word, &entry.items);
+        }
+    }
+    return writes;
 }
 
 }  // namespace
@@ -76,27 +115,11 @@ void DevicesHandler::applySRDOsConfiguration(ws::WebSocket& socket, const Event&
         if (srdos.size() != srdoTable.size()) {
             throw std::runtime_error("Invalid number of srdos");
         }
-        for (const auto& srdo : srdos) {
-            const auto row = srdoOfName(srdo.name);
-            if (!row) {
-                throw std::runtime_error("Invalid SRDO ID value");
-            }
-            checkStatus(m_service.setSRDOCommunication(row->number, communicationOf(srdo.params)));
-            if (row->mappingPassedOver) {
-                continue;
-            }
-            for (const auto& entry : srdo.mapping) {
-                if (entry.items.empty() || entry.items.size() > MAX_SAFETY_FUNCTIONS) {
-                    throw std::runtime_error(
-                        fmt::format("Invalid number of safety functions for mapping {})", srdo.name));
-                }
-                const auto word = wordOfName(entry.category, entry.name);
-                if (!word) {
-                    throw std::runtime_error(
-                        fmt::format("Invalid Safety Word ID provided: {} - {}", entry.category, entry.name));
-                }
-                if (writeSafetyWord(*word, entry.items)) {
-                    std::cout << fmt::format("Apply {} configuration", srdo.name) << std::endl;
+        for (const auto& write : srdoWritesOf(srdos)) {
+            checkStatus(m_service.setSRDOCommunication(write.row.number, write.communication));
+            for (const auto& [word, functions] : write.words) {
+                if (writeSafetyWord(word, *functions)) {
+                    std::cout << fmt::format("Apply {} configuration", write.row.name) << std::endl;
                 }
             }
         }

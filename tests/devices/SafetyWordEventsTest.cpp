@@ -167,11 +167,9 @@ TEST_F(SafetyWordEventsTest, AFailedReadSendsNothingAndTheNextApplyReadsEveryWor
 TEST_F(SafetyWordEventsTest, AWordIsWrittenFromEightZerosUnlessTheDriveHoldsExactlyItsFunctions) {
     service.controlWordMappings[ControlId{0}] = {1, 2, 3, 4, 5, 6, 7, 8};
     service.controlWordMappings[ControlId{1}] = {9, 10, 0, 0, 0, 0, 0, 0};
-    service.controlWordMappings[ControlId{2}] = {1, 2, 3, 4, 5, 6, 7, 8};
     auto words = twentyWords();
-    words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};         // what the drive holds: skipped
-    words[1].items = {9, 10};                          // fewer codes than the drive's eight
-    words[2].items = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // ten codes never equal eight; eight are sent
+    words[0].items = {1, 2, 3, 4, 5, 6, 7, 8};  // what the drive holds: skipped
+    words[1].items = {9, 10};                   // fewer codes than the drive's eight
     words[4].items = {};  // not the drive's eight zeros; sent as zeros, not as what word 3 left
     json request = json::parse(listText(words));
     request["list"][3]["nb"] = 0;
@@ -182,7 +180,6 @@ TEST_F(SafetyWordEventsTest, AWordIsWrittenFromEightZerosUnlessTheDriveHoldsExac
     handle(applied);
 
     EXPECT_EQ(service.calls(), appliedCalls({{1, controlWrite(1, "9, 10, 0, 0, 0, 0, 0, 0")},
-                                             {2, controlWrite(2, "1, 2, 3, 4, 5, 6, 7, 8")},
                                              {3, controlWrite(3, "11, 12, 13, 14, 15, 16, 17, 18")},
                                              {4, controlWrite(4, "0, 0, 0, 0, 0, 0, 0, 0")}}));
 
@@ -191,7 +188,6 @@ TEST_F(SafetyWordEventsTest, AWordIsWrittenFromEightZerosUnlessTheDriveHoldsExac
     handle(applied);
     EXPECT_EQ(test::callsFrom(service, before),
               appliedCalls({{1, controlWrite(1, "9, 10, 0, 0, 0, 0, 0, 0")},
-                            {2, controlWrite(2, "1, 2, 3, 4, 5, 6, 7, 8")},
                             {4, controlWrite(4, "0, 0, 0, 0, 0, 0, 0, 0")}}));
 }
 
@@ -258,6 +254,9 @@ std::vector<test::WriteFailureCase> failureCases() {
     twentyOne.push_back({0, "SSW", {}});
     auto lowerCase = twoChangedWords();
     lowerCase[1].category = "scw";
+    // Eight positions hold no ninth function: the word is refused rather than cut.
+    auto nineFunctions = twoChangedWords();
+    nineFunctions[12].items = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     auto rows = test::listParameterRows("safety_words", "safety_word", listText(twoChangedWords()));
     rows.insert(
         rows.end(),
@@ -281,7 +280,12 @@ std::vector<test::WriteFailureCase> failureCases() {
              withList(lowerCase),
              {},
              "Parsing error: Invalid Safety Word ID value",
-             callsUntil(kWrite0)},
+             {"sendNMTCommand(128)"}},
+            {"NineFunctions",
+             withList(nineFunctions),
+             {},
+             "Parsing error: Invalid number of safety functions for safety word SSW 1",
+             {"sendNMTCommand(128)"}},
             {"WordReadFails", withList(twoChangedWords()),
              [](test::FakeService& s) { s.failOn("getSafetyControlWordMapping", 3, 2); },
              "Communication error: Internal error : 3", callsUntil(wordRead(1))},

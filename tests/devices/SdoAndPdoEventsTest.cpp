@@ -266,7 +266,7 @@ struct Refusal {
     std::vector<std::tuple<std::string, int, int>> failures = {};  // operation, status, call
 };
 
-TEST_F(SdoAndPdoEventsTest, RefusedAppliesFailWithTheirTextsAfterTheirWrites) {
+TEST_F(SdoAndPdoEventsTest, RefusedAppliesFailWithTheirTexts) {
     const Refusal refusals[] = {
         {"SdoWithoutList", SDOS, std::nullopt, "bad optional access", {}},
         {"SdoEmptyList", SDOS, Parameters{}, "Invalid event parameters", {}},
@@ -330,8 +330,11 @@ TEST_F(SdoAndPdoEventsTest, RefusedAppliesFailWithTheirTextsAfterTheirWrites) {
          Parameters{{"pdos", pdoList(firstOf(eightPDOs(), 7))}},
          "Parsing error: Invalid number of pdos",
          {}},
-        {"PdoBadFifthName", PDOS, Parameters{{"pdos", pdoList(withFifth(pdo("PDO_1")))}},
-         "Parsing error: Invalid PDO ID value", firstOf(eightPDOWrites(), 8)},
+        {"PdoBadFifthName",
+         PDOS,
+         Parameters{{"pdos", pdoList(withFifth(pdo("PDO_1")))}},
+         "Parsing error: Invalid PDO ID value",
+         {}},
         {"PdoLastNoObject",
          PDOS,
          Parameters{{"pdos", pdoList(withLast(5))}},

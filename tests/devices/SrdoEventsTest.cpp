@@ -235,15 +235,11 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
         handle(apply(srdos));
         EXPECT_EQ(test::callsFrom(service, before), appliedCalls()) << text;
 
-        // Elsewhere the changed entries before it stay written, and nothing follows it.
+        // Elsewhere it refuses the apply before anything is written, the changed entry before it included.
         before = service.calls().size();
-        const auto code = static_cast<std::uint32_t>(before);  // differs from what earlier rows wrote
-        srdos[0]["mapping"] =
-            json::array({entry("SCW", "CAN_3", {code}), failing, entry("SCW", "CAN_4", {1})});
+        srdos[0]["mapping"] = json::array({entry("SCW", "CAN_3", {99}), failing, entry("SCW", "CAN_4", {1})});
         EXPECT_EQ(failureOf(apply(srdos)), text);
-        EXPECT_EQ(test::callsFrom(service, before),
-                  (Strings{"sendNMTCommand(128)", communicationWrite(1), "getSafetyControlWordMapping(2)",
-                           fmt::format("setSafetyControlWordMapping(2, [{}, 0, 0, 0, 0, 0, 0, 0])", code)}));
+        EXPECT_EQ(test::callsFrom(service, before), (Strings{"sendNMTCommand(128)"}));
     }
 }
 
@@ -295,7 +291,7 @@ std::vector<test::WriteFailureCase> failureCases() {
              withList(srdo3),
              {},
              "Parsing error: Invalid SRDO ID value",
-             {"sendNMTCommand(128)", communicationWrite(1), kWordRead, kWordWrite, communicationWrite(2)}},
+             {"sendNMTCommand(128)"}},
             {"CommunicationWriteFails",
              withList(oneChangedWord()),
              [](test::FakeService& s) { s.failOn("setSRDOCommunication", -2, 2); },

@@ -1,5 +1,7 @@
 #include <nlohmann/json.hpp>
 
+#include <string>
+
 #include "e2e/DriveSession.hpp"
 
 namespace qor::config_server::test {
@@ -64,19 +66,34 @@ TEST_F(SafetyWordsOnTheDriveTest, AGetReplyAppliedUnchangedPutsBackAWordChangedS
     EXPECT_EQ(words(), list);
 }
 
-TEST_F(SafetyWordsOnTheDriveTest, ARefusedRequestLeavesTheStoredWordsAsTheyWere) {
+TEST_F(SafetyWordsOnTheDriveTest, ARefusedRequestWritesNoWord) {
     open();
-    auto list = words();
-    list[0]["items"] = {1};
-    list[1]["category"] = "scw";
+    const auto original = words();
+    struct Case {
+        int word;
+        const char* member;
+        json value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1, "category", "scw", "Parsing error: Invalid Safety Word ID value"},
+        {12,
+         "items",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "Parsing error: Invalid number of safety functions for safety word SSW 1"},
+    };
+    for (const auto& [word, member, refused, text] : cases) {
+        auto list = original;
+        list[0]["items"] = {1};
+        list[word][member] = refused;
 
-    const auto answer = apply(list);
+        const auto answer = apply(list);
 
-    EXPECT_EQ(answer["message"], "Parsing error: Invalid Safety Word ID value") << answer.dump();
-    EXPECT_EQ(answer["error"], 1);
-    EXPECT_EQ(value("0x26400120"), "1");  // written before the refused word, never stored
-    const auto stored = json::parse(answerAfterRestart("devices.getSafetyWordsConfiguration"));
-    EXPECT_EQ(stored["safety_words"]["list"][0]["items"], json::parse("[9984,10032,0,0,0,0,0,0]"));
+        EXPECT_EQ(answer["message"], text) << answer.dump();
+        EXPECT_EQ(answer["error"], 1);
+        EXPECT_EQ(value("0x26400120"), "9984") << text;
+    }
+    EXPECT_EQ(words(), original);
 }
 
 }  // namespace

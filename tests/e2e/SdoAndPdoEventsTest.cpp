@@ -156,7 +156,7 @@ TEST_F(SdoAndPdoServiceTest, ARefusedRequestLeavesTheStoredConfigurationAfterARe
     badFifth[1]["params"]["event_timer"] = 999;
     badFifth[4]["name"] = "PDO_1";
     expectFailure(applyPDOs(badFifth), "Parsing error: Invalid PDO ID value");
-    EXPECT_EQ(pdos()[1]["params"]["event_timer"], 999) << "written before the refusal, not stored";
+    EXPECT_EQ(pdos(), original) << "a refused apply writes nothing";
 
     json statuswordReceived = original;
     statuswordReceived[0]["mapping"]["items"][0] = 0x60410010;

@@ -1,5 +1,8 @@
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <utility>
+
 #include "e2e/DriveSession.hpp"
 
 namespace qor::config_server::test {
@@ -81,20 +84,32 @@ TEST_F(SrdosOnTheDriveTest, AGetReplyAppliedUnchangedPutsBackAWordChangedSinceTh
     EXPECT_EQ(srdos(), list);
 }
 
-TEST_F(SrdosOnTheDriveTest, ARefusedRequestLeavesTheStoredSrdosAsTheyWere) {
+TEST_F(SrdosOnTheDriveTest, ARefusedRequestWritesNothing) {
     open();
-    auto list = srdos();
-    list[0]["params"]["can_id1"] = 0x181;
-    list[2]["name"] = "SRDO_3";
+    const auto original = srdos();
+    const auto refused = [&](int srdo, const json& change) {
+        auto list = original;
+        list[0]["params"]["can_id1"] = 0x181;
+        list[0]["mapping"][0]["items"] = {10000};
+        list[srdo].update(change);
+        return list;
+    };
+    const std::pair<json, std::string> cases[] = {
+        {refused(2, {{"name", "SRDO_3"}}), "Parsing error: Invalid SRDO ID value"},
+        {refused(1,
+                 {{"mapping",
+                   {{{"name", "CAN_9"}, {"address", 0}, {"category", "SCW"}, {"nb", 1}, {"items", {1}}}}}}),
+         "Parsing error: Invalid Safety Word ID provided: SCW - CAN_9"},
+    };
+    for (const auto& [list, text] : cases) {
+        const auto answer = apply(list);
 
-    const auto answer = apply(list);
-
-    EXPECT_EQ(answer["message"], "Parsing error: Invalid SRDO ID value") << answer.dump();
-    EXPECT_EQ(answer["error"], 1);
-    EXPECT_EQ(value("0x13010520"), "385");  // written before the refused SRDO, never committed or stored
-    EXPECT_EQ(value("0x13FE0008"), "0");
-    const auto stored = json::parse(answerAfterRestart("devices.getSRDOsConfiguration"));
-    EXPECT_EQ(stored["srdos"]["list"][0]["params"]["can_id1"], 257);
+        EXPECT_EQ(answer["message"], text) << answer.dump();
+        EXPECT_EQ(answer["error"], 1);
+        EXPECT_EQ(value("0x13010520"), "257") << text;
+        EXPECT_EQ(value("0x26400120"), "9984") << text;
+    }
+    EXPECT_EQ(srdos(), original);
 }
 
 }  // namespace
