@@ -251,6 +251,13 @@ void Connection::serve(const OnClientMessageCallback& onMessage) {
             if (m_linkState == State::Closed || (m_closeReceived && m_queue.empty())) {
                 return;
             }
+            // A failed connection reads no reply: once its close frame is out, its side of the link
+            // ends. What the peer still sends is read and thrown away until it ends its side too, so
+            // that closing the socket with unread input never resets the link under the close frame.
+            if (m_discardInput && m_queue.empty() && !m_sendingEnded) {
+                ::shutdown(m_fd, SHUT_WR);
+                m_sendingEnded = true;
+            }
             wantWrite = !m_queue.empty();
             deadline = m_closeDeadline;
             if (wantWrite && m_drainDeadline && (!deadline || *m_drainDeadline < *deadline)) {

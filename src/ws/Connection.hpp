@@ -116,6 +116,7 @@ private:
     std::size_t m_checked = 0;     // payload bytes of that frame already unmasked and checked
     std::uint64_t m_skip = 0;      // payload bytes of a skipped frame still to throw away
     bool m_discardInput = false;   // after a protocol error nothing more is read as frames
+    bool m_sendingEnded = false;   // the failed connection's close frame is out and its side shut down
     bool m_closeReceived = false;
     Opcode m_messageOpcode = Opcode::Continuation;  // Continuation while no message is in progress
     std::string m_message;

@@ -1,12 +1,15 @@
 #include "ws/WebSocketServer.hpp"
 
+#include "support/LoopbackEnds.hpp"
 #include "support/WsClient.hpp"
 #include "ws/CloseStatus.hpp"
+#include "ws/Connection.hpp"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
@@ -24,6 +27,8 @@
 namespace ws {
 namespace {
 
+using qor::config_server::test::loopbackEndsOf;
+using qor::config_server::test::waitUntilReadByServer;
 using qor::config_server::test::WsClient;
 using Type = WsClient::Message::Type;
 using namespace std::chrono_literals;
@@ -33,26 +38,121 @@ constexpr auto kPatience = 10s;
 // Answers to "big" are this large: a few fill every socket buffer between server and client.
 constexpr std::size_t kBigAnswer = 2 * 1024 * 1024;
 
+using Clock = std::chrono::steady_clock;
+
+// A client on a bare TCP socket: it writes bytes as they are and answers nothing, so that a test sees
+// exactly what the server sends and how it ends the link.
+class RawClient {
+public:
+    struct Ending {
+        std::string received;           // what came before the end
+        boost::system::error_code how;  // eof when the server closed its side, reset when it reset
+        Clock::time_point at;
+    };
+
+    explicit RawClient(int port) : m_socket(m_context) {
+        m_socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)});
+        m_socket.set_option(boost::asio::ip::tcp::no_delay(true));
+    }
+
+    // False when the link fails before all of it is written.
+    bool send(const std::string& bytes) {
+        boost::system::error_code ec;
+        boost::asio::write(m_socket, boost::asio::buffer(bytes), ec);
+        return !ec;
+    }
+
+    // Runs the opening handshake; true when the server switched protocols.
+    bool upgrade() {
+        const bool sent = send(
+            "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+        std::size_t size = 0;
+        const bool done = run([&](auto handler) {
+            boost::asio::async_read_until(m_socket, boost::asio::dynamic_buffer(m_input), "\r\n\r\n",
+                                          [&, handler](const boost::system::error_code& e, std::size_t n) {
+                                              size = n;
+                                              handler(e);
+                                          });
+        });
+        const bool switched = sent && done && !m_ec && m_input.rfind("HTTP/1.1 101 ", 0) == 0;
+        m_input.erase(0, size);
+        return switched;
+    }
+
+    // The next `count` bytes; nullopt when the link ends or nothing comes for kPatience.
+    std::optional<std::string> read(std::size_t count) {
+        const std::size_t missing = count > m_input.size() ? count - m_input.size() : 0;
+        const bool done = run([&](auto handler) {
+            boost::asio::async_read(
+                m_socket, boost::asio::dynamic_buffer(m_input), boost::asio::transfer_exactly(missing),
+                [handler](const boost::system::error_code& e, std::size_t) { handler(e); });
+        });
+        if (!done || m_ec) {
+            return std::nullopt;
+        }
+        std::string bytes = m_input.substr(0, count);
+        m_input.erase(0, count);
+        return bytes;
+    }
+
+    // Reads until the server ends the link; nullopt if it keeps it open for kPatience.
+    std::optional<Ending> readToEnd() {
+        Ending ending;
+        const bool done = run([&](auto handler) {
+            boost::asio::async_read(m_socket, boost::asio::dynamic_buffer(m_input),
+                                    [&, handler](const boost::system::error_code& e, std::size_t) {
+                                        ending.at = Clock::now();
+                                        handler(e);
+                                    });
+        });
+        if (!done) {
+            return std::nullopt;
+        }
+        ending.received = std::exchange(m_input, {});
+        ending.how = m_ec;
+        return ending;
+    }
+
+private:
+    // Starts an operation that reports its outcome to the handler it is given, and waits for it.
+    template <typename Start>
+    bool run(Start start) {
+        bool done = false;
+        start([this, &done](const boost::system::error_code& e) {
+            m_ec = e;
+            done = true;
+        });
+        m_context.restart();
+        m_context.run_for(kPatience);
+        if (!done) {
+            boost::system::error_code ignored;
+            m_socket.cancel(ignored);
+            m_context.restart();
+            m_context.run();
+        }
+        return done && m_ec != boost::asio::error::operation_aborted;
+    }
+
+    boost::asio::io_context m_context;
+    boost::asio::ip::tcp::socket m_socket;
+    std::string m_input;
+    boost::system::error_code m_ec;
+};
+
 // Sends raw bytes on a new TCP connection and returns all the server answers until it ends the
 // connection; nullopt if it keeps the connection open.
 std::optional<std::string> exchangeRaw(int port, const std::string& sent) {
-    boost::asio::io_context context;
-    boost::asio::ip::tcp::socket socket(context);
-    socket.connect({boost::asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)});
-    boost::asio::write(socket, boost::asio::buffer(sent));
-    std::string answer;
-    boost::system::error_code ec;
-    bool done = false;
-    boost::asio::async_read(socket, boost::asio::dynamic_buffer(answer),
-                            [&](const boost::system::error_code& e, std::size_t) {
-                                ec = e;
-                                done = true;
-                            });
-    context.run_for(kPatience);
-    if (!done || (ec != boost::asio::error::eof && ec != boost::asio::error::connection_reset)) {
+    RawClient client(port);
+    if (!client.send(sent)) {
         return std::nullopt;
     }
-    return answer;
+    const auto ending = client.readToEnd();
+    if (!ending ||
+        (ending->how != boost::asio::error::eof && ending->how != boost::asio::error::connection_reset)) {
+        return std::nullopt;
+    }
+    return ending->received;
 }
 
 struct Seen {
@@ -414,29 +514,93 @@ TEST_F(WebSocketServerTest, SeveralThreadsMaySendOnOneSocket) {
     }
 }
 
-TEST_F(WebSocketServerTest, ProtocolViolationsCloseWith1002) {
+TEST_F(WebSocketServerTest, AProtocolErrorIsAnsweredWith1002AndTheLinkEndsAtOnceWithoutWaitingForAReply) {
     startServer();
+    const auto frame = [](int opcode, bool fin, const std::string& payload) {
+        return WsClient::maskedFrame(static_cast<WsClient::Opcode>(opcode), fin, payload);
+    };
+    const auto reserved = [](std::string frame, unsigned char bits) {
+        frame[0] = static_cast<char>(frame[0] | bits);
+        return frame;
+    };
+    const std::string text = frame(WsClient::Text, true, "x");
+    // Whatever follows the fault is never read: this ping is not answered and not passed on.
+    const std::string ping = frame(WsClient::Ping, true, "after");
+    const std::string protocolError = std::string("\x88\x10\x03\xea", 4) + "Protocol error";
     struct Case {
-        std::vector<std::pair<WsClient::Opcode, bool>> frames;  // opcode and fin
+        std::string sent;
+        std::string answers;  // what the server sends before its close frame
+        bool replies;         // the client answers the close frame, as a well-behaved client does
         const char* what;
     };
     const std::vector<Case> cases = {
-        {{{WsClient::Continuation, true}}, "continuation without a message"},
-        {{{WsClient::Text, false}, {WsClient::Binary, true}}, "new message inside a fragmented one"},
-        {{{WsClient::Ping, false}}, "fragmented ping"},
-        {{{static_cast<WsClient::Opcode>(0x3), true}}, "unknown opcode"},
+        {reserved(text, 0x40) + ping, "", false, "first reserved bit"},
+        {reserved(text, 0x20) + ping, "", false, "second reserved bit"},
+        {reserved(text, 0x10) + ping, "", false, "third reserved bit"},
+        {reserved(frame(WsClient::Ping, true, "p"), 0x70) + ping, "", false, "all reserved bits on a ping"},
+        {frame(WsClient::Text, true, "ok") + reserved(text, 0x20) + ping, "\x81\x02ok", false,
+         "reserved bit after a message that is answered first"},
+        {frame(0x3, true, "x") + ping, "", false, "reserved data opcode"},
+        {frame(0x7, true, "") + ping, "", false, "last reserved data opcode"},
+        {frame(0xB, true, "x") + ping, "", false, "reserved control opcode"},
+        {frame(0xF, true, "") + ping, "", false, "last reserved control opcode"},
+        {frame(WsClient::Ping, true, std::string(126, 'p')) + ping, "", false, "ping of 126 bytes"},
+        {frame(WsClient::Close, true, "\x03\xe8" + std::string(124, 'r')), "", false, "close of 126 bytes"},
+        {frame(WsClient::Ping, false, "p") + ping, "", false, "fragmented ping"},
+        {frame(WsClient::Pong, false, "p") + ping, "", false, "fragmented pong"},
+        {frame(WsClient::Close, false, "\x03\xe8"), "", false, "fragmented close"},
+        {frame(WsClient::Continuation, true, "x") + ping, "", false, "continuation without a message"},
+        {frame(WsClient::Continuation, false, "x") + ping, "", false,
+         "unfinished continuation without a message"},
+        {frame(WsClient::Text, false, "a") + frame(WsClient::Text, true, "b") + ping, "", false,
+         "new text inside a fragmented message"},
+        {frame(WsClient::Text, false, "a") + frame(WsClient::Ping, true, "mid") +
+             frame(WsClient::Binary, true, "b") + ping,
+         "\x8a\x03mid", false, "new binary inside a fragmented message, after a ping that is answered"},
+        {"\x81\x01x" + ping, "", false, "unmasked frame"},
+        {frame(WsClient::Close, true, "\x03"), "", false, "close payload of one byte"},
+        {frame(WsClient::Close, true, "\x03\xed"), "", false, "close status 1005, which may not be sent"},
+        {frame(WsClient::Close, true, "\x03\xe7r"), "", false, "close status 999"},
+        {reserved(text, 0x40) + frame(WsClient::Binary, true, std::string(1024 * 1024, 'b')), "", false,
+         "reserved bit, followed by more than the server reads at once"},
+        {reserved(text, 0x40) + ping, "", true, "reserved bit, the client answering the close"},
+        {frame(0xB, true, "x"), "", true, "reserved control opcode, the client answering the close"},
     };
-    for (const auto& c : cases) {
-        WsClient client;
-        ASSERT_TRUE(connect(client)) << c.what;
-        for (const auto& [opcode, fin] : c.frames) {
-            client.sendFrame(opcode, fin, "x");
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        {
+            RawClient client(m_server->getPort());
+            ASSERT_TRUE(client.upgrade()) << c.what;
+            const auto sent = Clock::now();
+            // What the client still sends after the fault is taken in without a reset of the link.
+            EXPECT_TRUE(client.send(c.sent)) << c.what;
+            std::string expected = c.answers + protocolError;
+            if (c.replies) {
+                EXPECT_EQ(client.read(expected.size()), expected) << c.what;
+                EXPECT_TRUE(client.send(frame(WsClient::Close, true, "\x03\xea"))) << c.what;
+                expected.clear();
+            }
+            const auto ending = client.readToEnd();
+            ASSERT_TRUE(ending) << c.what;
+            EXPECT_EQ(ending->received, expected) << c.what;
+            // The server ends its side in order, after its close frame, and does not reset the link.
+            EXPECT_EQ(ending->how, boost::asio::error::eof) << c.what << ": " << ending->how.message();
+            // A server that waited for the reply would end the link only when its close timeout ran
+            // out, which starts once the fault has arrived.
+            EXPECT_LT(ending->at - sent, Connection::kCloseTimeout) << c.what;
         }
-        const auto close = client.receive();
-        ASSERT_TRUE(close) << c.what;
-        EXPECT_EQ(close->closeCode, kProtocolErrorCode) << c.what;
+        const auto closes = waitFor(WebSocketMessageType::Close, i + 1);
+        ASSERT_EQ(closes.size(), i + 1) << c.what;
+        EXPECT_EQ(closes.back().message.closeCode, kProtocolErrorCode) << c.what;
+        EXPECT_EQ(closes.back().message.closeReason, "Protocol error") << c.what;
     }
-    EXPECT_TRUE(seen(WebSocketMessageType::Message).empty());
+    const auto pings = seen(WebSocketMessageType::Ping);
+    ASSERT_EQ(pings.size(), 1u);
+    EXPECT_EQ(pings[0].message.str, "mid");
+    const auto messages = seen(WebSocketMessageType::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message.str, "ok");
+    EXPECT_TRUE(seen(WebSocketMessageType::Error).empty());
 }
 
 TEST_F(WebSocketServerTest, TextIsCheckedAsItsFragmentsArriveAndRefusedAtTheFirstBadOne) {
@@ -497,13 +661,16 @@ TEST_F(WebSocketServerTest, ATextFrameWrittenInPiecesIsDeliveredWhole) {
     ASSERT_TRUE(connect(client));
     const std::string text = "h\xc3\xa9llo " + std::string(300, 'w') + " \xe2\x82\xac \xf0\x9f\x98\x80";
     const std::string frame = WsClient::maskedFrame(WsClient::Text, true, text);
-    // Pieces of uneven sizes: characters and the mask's four bytes are split between them.
+    const auto ends = loopbackEndsOf(m_server->getPort());
+    ASSERT_TRUE(ends);
+    // Pieces of uneven sizes that split the header, characters and the mask's cycle; each is read by
+    // the server before the next is written, so that the link never joins two of them.
     std::size_t from = 0;
-    for (const std::size_t to : {9, 10, 13, 150, 317, 318, 319}) {
+    for (const std::size_t to : std::vector<std::size_t>{3, 6, 9, 10, 13, 150, 317, 318, 319, frame.size()}) {
         client.sendRaw(frame.substr(from, to - from));
+        ASSERT_TRUE(waitUntilReadByServer(*ends, kPatience)) << to;
         from = to;
     }
-    client.sendRaw(frame.substr(from));
     const auto echo = client.receive();
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->data, text);
