@@ -1,12 +1,10 @@
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "e2e/Envelope.hpp"
+#include "e2e/MarkdownFile.hpp"
 #include "e2e/ServiceFixture.hpp"
 #include "support/Timestamps.hpp"
 #include "support/WsClient.hpp"
@@ -14,30 +12,11 @@
 namespace qor::config_server::test {
 namespace {
 
-// The blocks of one language in a section of the README, in their order.
-std::vector<std::string> readmeBlocks(const std::string& heading, const std::string& language) {
-    std::ifstream file(RVQ_SOURCE_DIR "/README.md");
-    std::stringstream content;
-    content << file.rdbuf();
-    const std::string readme = content.str();
-    const auto begin = readme.find(heading);
-    if (begin == std::string::npos) {
-        return {};
-    }
-    const std::string section = readme.substr(begin, readme.find("\n#", begin + 1) - begin);
-    std::vector<std::string> blocks;
-    const std::regex block("```" + language + "\n([^`]*)```");
-    for (std::sregex_iterator at(section.begin(), section.end(), block), end; at != end; ++at) {
-        blocks.push_back((*at)[1]);
-    }
-    return blocks;
-}
-
 using ReadmeExampleTest = ServiceFixture;
 
 TEST_F(ReadmeExampleTest, TheServiceAnswersTheExampleExchangeAsWritten) {
     // An envelope, then its reply.
-    const std::vector<std::string> blocks = readmeBlocks("## A first exchange\n", "json");
+    const std::vector<std::string> blocks = MarkdownFile("README.md").blocks("## A first exchange", "json");
     ASSERT_GE(blocks.size(), 4u) << "no example exchange in the README";
     ASSERT_EQ(blocks.size() % 2, 0u) << "every envelope of the README is followed by its reply";
     startReady();
@@ -54,8 +33,9 @@ TEST_F(ReadmeExampleTest, TheServiceAnswersTheExampleExchangeAsWritten) {
 }
 
 TEST_F(ReadmeExampleTest, TheUnreadableEnvelopeGetsNoAnswerAndItsLineOnStandardError) {
-    const std::vector<std::string> envelopes = readmeBlocks("### The envelope\n", "json");
-    const std::vector<std::string> lines = readmeBlocks("### The envelope\n", "text");
+    const MarkdownFile readme("README.md");
+    const std::vector<std::string> envelopes = readme.blocks("### The envelope", "json");
+    const std::vector<std::string> lines = readme.blocks("### The envelope", "text");
     ASSERT_EQ(envelopes.size(), 1u);
     ASSERT_EQ(lines.size(), 1u);
     startReady();
