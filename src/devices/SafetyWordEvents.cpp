@@ -16,8 +16,8 @@ using SafetyWordMapping = qor::gxlcore::ISafeMotionService::SafetyWordMapping;
 
 namespace {
 
-// An id outside its category would reach the core unchecked and leave a word that does not exist in
-// the cache; other categories fail when their word comes up.
+// An id outside its category would reach the core unchecked; other categories fail when their word
+// comes up.
 void checkWordIds(const std::vector<SafetyWord>& words) {
     for (const auto& word : words) {
         const auto category = categoryOf(word.category);
@@ -29,19 +29,12 @@ void checkWordIds(const std::vector<SafetyWord>& words) {
 
 }  // namespace
 
-std::vector<std::uint32_t>& DevicesHandler::lastKnownFunctions(const SafetyWordKey& word) {
-    return word.category == SafetyWordCategory::SCW ? m_scwCache.at(SafetyControlWordId{word.id})
-                                                    : m_sswCache.at(SafetyStatusWordId{word.id});
-}
-
 std::vector<std::uint32_t> DevicesHandler::readSafetyWord(const SafetyWordKey& word) {
     SafetyWordMapping mapping{};
     checkStatus(word.category == SafetyWordCategory::SCW
                     ? m_service.getSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
                     : m_service.getSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
-    std::vector<std::uint32_t> functions(mapping.begin(), mapping.end());
-    lastKnownFunctions(word) = functions;
-    return functions;
+    return {mapping.begin(), mapping.end()};
 }
 
 bool DevicesHandler::writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions) {
@@ -56,7 +49,6 @@ bool DevicesHandler::writeSafetyWord(const SafetyWordKey& word, const std::vecto
     checkStatus(word.category == SafetyWordCategory::SCW
                     ? m_service.setSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
                     : m_service.setSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
-    lastKnownFunctions(word) = functions;
     return true;
 }
 
@@ -78,7 +70,7 @@ void DevicesHandler::applySafetyWordsConfiguration(ws::WebSocket& socket, const 
     const auto& list = listParameterText(event, "safety_words");
     runWrapped([&] {
         const auto words = msg::config_server::readListParameter<SafetyWord>(list);
-        if (words.size() != m_scwCache.size() + m_sswCache.size()) {
+        if (words.size() != SAFETY_CONTROL_WORDS + SAFETY_STATUS_WORDS) {
             throw std::runtime_error("Invalid number of safety words");
         }
         checkWordIds(words);
