@@ -9,6 +9,7 @@
 #include "msg/ListParameter.hpp"
 #include "msg/SRDO.hpp"
 #include "server/CoreCall.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -92,7 +93,7 @@ void DevicesHandler::applySRDOsConfiguration(ws::WebSocket& socket, const Event&
                 }
                 const auto word = wordOfName(entry.category, entry.name);
                 if (!word) {
-                    throw std::runtime_error(
+                    throw WholeTextError<std::runtime_error>(
                         fmt::format("Invalid Safety Word ID provided: {} - {}", entry.category, entry.name));
                 }
                 if (writeSafetyWord(*word, entry.items)) {
