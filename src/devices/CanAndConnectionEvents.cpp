@@ -10,9 +10,11 @@
 
 #include "devices/DevicesHandler.hpp"
 #include "devices/WriteEvent.hpp"
+#include "server/BooleanValue.hpp"
 #include "server/CoreCall.hpp"
 #include "server/EventParameters.hpp"
 #include "server/Sleep.hpp"
+#include "server/WholeText.hpp"
 
 // The drive's CANopen communication settings, and the host's CAN interfaces with the link to the drive.
 namespace qor::config_server {
@@ -105,25 +107,23 @@ void DevicesHandler::applyCANConfiguration(ws::WebSocket& socket, const Event& e
             event, {"node_id", "bit_timing", "rt_activated", "producer_time", "can_id_emcy", "can_id_sync",
                     "communication_error_code", "emergency_error_code", "emergency_warning_code"});
         const auto& parameters = *event.eventParameters;
-
         qor::gxlcore::ICommunicationService::NetParameters net{};
         net.nodeId = toUInt8(parameters[0].value);
         net.bitTiming = toInt32(parameters[1].value);
-        net.rtActivated = isOne(parameters[2].value);
-        checkStatus(m_service.setNetParameters(net));
-
+        net.rtActivated = booleanValue(parameters[2].value);
         qor::gxlcore::ICommunicationService::ComParameters com{};
         com.producerTime = toUInt16(parameters[3].value);
+        const std::uint32_t emcyCobId = toUInt32(parameters[4].value);
         com.syncCobId = toUInt16(parameters[5].value);
-        checkStatus(m_service.setComParameters(com));
-
-        checkStatus(m_service.setValueUInt32(EMCY_COB_ID, toUInt32(parameters[4].value)));
-
         const std::int32_t communication = toInt32(parameters[6].value);
-        std::cout << "Error behavior  com value : " << communication << std::endl;
         const std::int32_t emergency = toInt32(parameters[7].value);
-        std::cout << "Error behavior emcy value : " << emergency << std::endl;
         const std::int32_t warning = toInt32(parameters[8].value);
+
+        checkStatus(m_service.setNetParameters(net));
+        checkStatus(m_service.setComParameters(com));
+        checkStatus(m_service.setValueUInt32(EMCY_COB_ID, emcyCobId));
+        std::cout << "Error behavior  com value : " << communication << std::endl;
+        std::cout << "Error behavior emcy value : " << emergency << std::endl;
         std::cout << "Error behavior emcy warning value : " << warning << std::endl;
         checkStatus(
             m_service.setErrorBehavior(COMMUNICATION_ERROR, static_cast<ErrorBehavior>(communication)));
@@ -168,7 +168,7 @@ void DevicesHandler::applyConnectConfiguration(ws::WebSocket& socket, const Even
     checkStatus(m_service.getCanDevices(devices));
     const CanDeviceInformation* device = findDevice(devices, name);
     if (device == nullptr) {
-        throw std::runtime_error(fmt::format("CAN device '{}' not was found", name));
+        throw WholeTextError<std::runtime_error>(fmt::format("CAN device '{}' not was found", name));
     }
     {
         // Never in the middle of a step of the CANopen stack.

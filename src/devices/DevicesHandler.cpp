@@ -19,13 +19,6 @@ DevicesHandler::VelocityParams DevicesHandler::m_velocity_params;
 
 DevicesHandler::DevicesHandler(qor::gxlcore::IService& service, std::mutex& driveMutex)
     : Handler(service, driveMutex) {
-    for (std::uint32_t id = 0; id <= 10; ++id) {
-        m_scwCache[static_cast<SafetyControlWordId>(id)] = {};
-    }
-    for (std::uint32_t id = 0; id <= 8; ++id) {
-        m_sswCache[static_cast<SafetyStatusWordId>(id)] = {};
-    }
-
     registerFunction("devices", std::bind(&DevicesHandler::devices, this, _1, _2));
     registerFunction("devices.getConfiguration",
                      std::bind(&DevicesHandler::deviceConfiguration, this, _1, _2));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,15 +70,10 @@ private:
     // Stores every parameter of the drive, then resets it so the stored values take effect.
     void storeAndReset();
 
-    // A word's safety functions as the drive holds them, kept as the word's last known list.
+    // A word's safety functions as the drive holds them.
     std::vector<std::uint32_t> readSafetyWord(const SafetyWordKey& word);
     // Writes a word's safety functions unless the drive holds exactly them; true when written.
     bool writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions);
-    std::vector<std::uint32_t>& lastKnownFunctions(const SafetyWordKey& word);
-
-    // The last known safety functions of each safety word.
-    std::map<SafetyControlWordId, std::vector<std::uint32_t>> m_scwCache;
-    std::map<SafetyStatusWordId, std::vector<std::uint32_t>> m_sswCache;
 };
 
 // True when any parameter's key is exactly the text.

@@ -9,6 +9,7 @@
 
 #include "devices/DevicesHandler.hpp"
 #include "devices/WriteEvent.hpp"
+#include "server/BooleanValue.hpp"
 #include "server/CoreCall.hpp"
 #include "server/EventParameters.hpp"
 #include "server/RVQConfig.hpp"
@@ -144,11 +145,13 @@ void DevicesHandler::applyConfiguration(ws::WebSocket& socket, const Event& even
         requireParameterKeys(event, {"gear_ratio_motor_revolutions", "gear_ratio_shaft_revolutions",
                                      "can_alim", "can_io_alim", "polarity", "wheel_diameter"});
         const auto& parameters = *event.eventParameters;
-        const bool canSupply = isOne(parameters[2].value);
-        const bool canIoSupply = isOne(parameters[3].value);
-        const bool polarity = isOne(parameters[4].value);
-        checkStatus(m_service.setValueUInt32(GEAR_RATIO_MOTOR_REVOLUTIONS, toUInt32(parameters[0].value)));
-        checkStatus(m_service.setValueUInt32(GEAR_RATIO_SHAFT_REVOLUTIONS, toUInt32(parameters[1].value)));
+        const std::uint32_t motorRevolutions = toUInt32(parameters[0].value);
+        const std::uint32_t shaftRevolutions = toUInt32(parameters[1].value);
+        const bool canSupply = booleanValue(parameters[2].value);
+        const bool canIoSupply = booleanValue(parameters[3].value);
+        const bool polarity = booleanValue(parameters[4].value);
+        checkStatus(m_service.setValueUInt32(GEAR_RATIO_MOTOR_REVOLUTIONS, motorRevolutions));
+        checkStatus(m_service.setValueUInt32(GEAR_RATIO_SHAFT_REVOLUTIONS, shaftRevolutions));
         checkStatus(m_service.setSupplyState(CAN_SUPPLY, canSupply));
         checkStatus(m_service.setSupplyState(CAN_IO_SUPPLY, canIoSupply));
         checkStatus(m_service.setPolarity(polarity));

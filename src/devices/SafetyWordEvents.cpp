@@ -41,19 +41,12 @@ std::vector<SafetyWordKey> wordKeysOf(const std::vector<SafetyWord>& words) {
 
 }  // namespace
 
-std::vector<std::uint32_t>& DevicesHandler::lastKnownFunctions(const SafetyWordKey& word) {
-    return word.category == SafetyWordCategory::SCW ? m_scwCache.at(SafetyControlWordId{word.id})
-                                                    : m_sswCache.at(SafetyStatusWordId{word.id});
-}
-
 std::vector<std::uint32_t> DevicesHandler::readSafetyWord(const SafetyWordKey& word) {
     SafetyWordMapping mapping{};
     checkStatus(word.category == SafetyWordCategory::SCW
                     ? m_service.getSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
                     : m_service.getSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
-    std::vector<std::uint32_t> functions(mapping.begin(), mapping.end());
-    lastKnownFunctions(word) = functions;
-    return functions;
+    return {mapping.begin(), mapping.end()};
 }
 
 bool DevicesHandler::writeSafetyWord(const SafetyWordKey& word, const std::vector<std::uint32_t>& functions) {
@@ -68,7 +61,6 @@ bool DevicesHandler::writeSafetyWord(const SafetyWordKey& word, const std::vecto
     checkStatus(word.category == SafetyWordCategory::SCW
                     ? m_service.setSafetyControlWordMapping(SafetyControlWordId{word.id}, mapping)
                     : m_service.setSafetyStatusWordMapping(SafetyStatusWordId{word.id}, mapping));
-    lastKnownFunctions(word) = functions;
     return true;
 }
 
@@ -90,7 +82,7 @@ void DevicesHandler::applySafetyWordsConfiguration(ws::WebSocket& socket, const 
     const auto& list = listParameterText(event, "safety_words");
     runWrapped([&] {
         const auto words = msg::config_server::readListParameter<SafetyWord>(list);
-        if (words.size() != m_scwCache.size() + m_sswCache.size()) {
+        if (words.size() != SAFETY_CONTROL_WORDS + SAFETY_STATUS_WORDS) {
             throw std::runtime_error("Invalid number of safety words");
         }
         const auto keys = wordKeysOf(words);

@@ -13,6 +13,7 @@
 #include "msg/ListParameter.hpp"
 #include "msg/SRDO.hpp"
 #include "server/CoreCall.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -69,7 +70,7 @@ std::vector<SrdoWrite> srdoWritesOf(const std::vector<SRDO>& srdos) {
             }
             const auto word = wordOfName(entry.category, entry.name);
             if (!word) {
-                throw std::runtime_error(
+                throw WholeTextError<std::runtime_error>(
                     fmt::format("Invalid Safety Word ID provided: {} - {}", entry.category, entry.name));
             }
             write.words.emplace_back(*word, &entry.items);

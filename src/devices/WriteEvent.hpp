@@ -12,6 +12,7 @@
 #include "server/CommunicationException.hpp"
 #include "server/DecimalValue.hpp"
 #include "server/EventParameters.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -19,14 +20,15 @@ namespace qor::config_server {
 // by what kind of failure it was.
 template <class Region>
 void runWrapped(Region&& region) {
+    using Wrapped = WholeTextError<std::runtime_error>;
     try {
         region();
     } catch (const CommunicationException& e) {
-        throw std::runtime_error(fmt::format("Communication error: {}", e.what()));
+        throw Wrapped(fmt::format("Communication error: {}", failureText(e)));
     } catch (const std::runtime_error& e) {
-        throw std::runtime_error(fmt::format("Parsing error: {}", e.what()));
+        throw Wrapped(fmt::format("Parsing error: {}", failureText(e)));
     } catch (const std::exception& e) {
-        throw std::runtime_error(fmt::format("Internal error: {}", e.what()));
+        throw Wrapped(fmt::format("Internal error: {}", failureText(e)));
     }
 }
 
@@ -38,36 +40,21 @@ inline const std::string& listParameterText(const msg::config_server::Event& eve
     return parameters.front().value;
 }
 
-// Parameter values are decimal texts. One that does not fit its field is refused, whether the field or
-// the conversion itself is too narrow for it, as a std::out_of_range like the conversion's own failures.
-template <class T>
-T fieldValue(const std::string& text) {
-    try {
-        return decimalValue<T>(text);
-    } catch (const std::out_of_range&) {
-        throwOutOfRange(text);
-    }
-}
-
+// Parameter values are decimal texts, converted as every value text is.
 inline std::uint32_t toUInt32(const std::string& text) {
-    return fieldValue<std::uint32_t>(text);
+    return decimalValue<std::uint32_t>(text);
 }
 
 inline std::uint16_t toUInt16(const std::string& text) {
-    return fieldValue<std::uint16_t>(text);
+    return decimalValue<std::uint16_t>(text);
 }
 
 inline std::uint8_t toUInt8(const std::string& text) {
-    return fieldValue<std::uint8_t>(text);
+    return decimalValue<std::uint8_t>(text);
 }
 
 inline std::int32_t toInt32(const std::string& text) {
-    return fieldValue<std::int32_t>(text);
-}
-
-// A boolean setting is true only for the exact text "1".
-inline bool isOne(const std::string& text) {
-    return text == "1";
+    return decimalValue<std::int32_t>(text);
 }
 
 }  // namespace qor::config_server

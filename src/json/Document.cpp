@@ -128,9 +128,9 @@ ParsedText::ParsedText(const std::string& text) {
     skipByteOrderMark(input);
     m_document.ParseStream<rapidjson::kParseIterativeFlag | rapidjson::kParseInsituFlag, rapidjson::UTF8<>>(
         input);
-    const std::string_view read(text.c_str(), m_document.HasParseError()
-                                                  ? m_document.GetErrorOffset()
-                                                  : std::char_traits<char>::length(text.c_str()));
+    const std::size_t untilNul = std::char_traits<char>::length(text.c_str());
+    const std::string_view read(text.c_str(),
+                                m_document.HasParseError() ? m_document.GetErrorOffset() : untilNul);
     // This reader decodes a lone low surrogate into bytes that are no UTF-8; later readers refuse it
     // at its escape, before any error that follows it.
     if (const auto escape = loneLowSurrogateEscape(read)) {
@@ -138,6 +138,10 @@ ParsedText::ParsedText(const std::string& text) {
     }
     if (m_document.HasParseError()) {
         throwParseError(reportedError(text, m_document), m_document.GetErrorOffset());
+    }
+    // No JSON text holds a NUL byte: whatever follows one would go unread.
+    if (untilNul != text.size()) {
+        throwParseError(rapidjson::kParseErrorDocumentRootNotSingular, untilNul);
     }
 }
 

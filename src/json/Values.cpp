@@ -21,8 +21,8 @@ void read_json_value(std::string& into, const rapidjson::Value& value) {
     if (!value.IsString()) {
         throw ex_t("value is not std::string");
     }
-    // Taken as a C string: a text holding an escaped NUL ends there.
-    into = value.GetString();
+    // Taken with its length, so a text holding an escaped NUL is read whole.
+    into.assign(value.GetString(), value.GetStringLength());
 }
 
 void read_json_value(bool& into, const rapidjson::Value& value) {

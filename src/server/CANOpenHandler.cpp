@@ -10,6 +10,7 @@
 #include "server/EventParameters.hpp"
 #include "server/ObjectValue.hpp"
 #include "server/Tools.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -30,7 +31,8 @@ std::uint16_t dataTypeAt(qor::gxlcore::IService& service, qor::gxlcore::ObjectAd
     }
     const auto* object = controller->getEDSModel()->getObjectByAddress(address);
     if (object == nullptr) {
-        throw std::runtime_error("Internal error : object with address " + addressText + " not found");
+        throw WholeTextError<std::runtime_error>("Internal error : object with address " + addressText +
+                                                 " not found");
     }
     return object->dataType;
 }

@@ -1,42 +1,130 @@
 #include "server/DecimalValue.hpp"
 
 #include <cctype>
+#include <cstddef>
 #include <stdexcept>
+
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
 namespace {
 
-bool isNegative(const std::string& text) {
-    for (char c : text) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            return c == '-';
+bool isDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// The position after the blanks and the one sign that the standard conversions accept before a number.
+std::size_t afterSign(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {
+        ++at;
+    }
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    return at;
+}
+
+// The position after the digits from at on; at itself when there are none.
+std::size_t afterDigits(const std::string& text, std::size_t at) {
+    while (at < text.size() && isDigit(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+bool isInteger(const std::string& text) {
+    const std::size_t digits = afterSign(text);
+    const std::size_t end = afterDigits(text, digits);
+    return end > digits && end == text.size();
+}
+
+bool isReal(const std::string& text) {
+    const std::size_t digits = afterSign(text);
+    std::size_t at = afterDigits(text, digits);
+    if (at == digits) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = at + 1;
+        at = afterDigits(text, fraction);
+        if (at == fraction) {
+            return false;
         }
     }
-    return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+            ++exponent;
+        }
+        at = afterDigits(text, exponent);
+        if (at == exponent) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+bool isNegative(const std::string& text) {
+    const std::size_t sign = afterSign(text);
+    return sign > 0 && text[sign - 1] == '-';
+}
+
+// The conversion of a text already known to be one number: only its range can fail it.
+template <class Convert>
+auto inRange(const std::string& text, Convert convert) {
+    try {
+        return convert(text);
+    } catch (const std::out_of_range&) {
+        throwOutOfRange(text);
+    }
 }
 
 }  // namespace
 
 void throwOutOfRange(const std::string& text) {
-    throw std::out_of_range("Value out of range : " + text);
+    throw WholeTextError<std::out_of_range>("Value out of range : " + text);
 }
 
 // The unsigned conversion accepts a sign and negates the value; a negative text fits no unsigned field.
 std::uint64_t unsignedDecimal(const std::string& text, std::uint64_t max) {
-    const unsigned long value = std::stoul(text);
+    if (!isInteger(text)) {
+        throw std::invalid_argument("stoul");
+    }
+    const unsigned long long value = inRange(text, [](const std::string& t) { return std::stoull(t); });
     if (value > max || (isNegative(text) && value != 0)) {
         throwOutOfRange(text);
     }
     return value;
 }
 
-std::int32_t signedDecimal(const std::string& text, std::int32_t min, std::int32_t max) {
-    const int value = std::stoi(text);
+std::int64_t signedDecimal(const std::string& text, std::int64_t min, std::int64_t max,
+                           const char* conversion) {
+    if (!isInteger(text)) {
+        throw std::invalid_argument(conversion);
+    }
+    const long long value = inRange(text, [](const std::string& t) { return std::stoll(t); });
     if (value < min || value > max) {
         throwOutOfRange(text);
     }
     return value;
+}
+
+// A real beyond the type's range, or too small to be told from zero, fails the conversion with
+// std::out_of_range; a well-formed text cannot give a value that is not finite.
+float realValue32(const std::string& text) {
+    if (!isReal(text)) {
+        throw std::invalid_argument("stof");
+    }
+    return inRange(text, [](const std::string& t) { return std::stof(t); });
+}
+
+double realValue64(const std::string& text) {
+    if (!isReal(text)) {
+        throw std::invalid_argument("stod");
+    }
+    return inRange(text, [](const std::string& t) { return std::stod(t); });
 }
 
 }  // namespace qor::config_server

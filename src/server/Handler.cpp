@@ -7,6 +7,7 @@
 
 #include "msg/EventFeedback.hpp"
 #include "server/Tools.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -24,7 +25,7 @@ void Handler::registerFunction(const std::string& name, EventFunction function) 
 void Handler::process(ws::WebSocket& socket, const Event& event) {
     auto it = m_functions.find(event.eventType);
     if (it == m_functions.end()) {
-        throw std::runtime_error(fmt::format("Unknown event type : {}", event.eventType));
+        throw WholeTextError<std::runtime_error>(fmt::format("Unknown event type : {}", event.eventType));
     }
     it->second(socket, event);
 }

@@ -8,6 +8,7 @@
 
 #include "devices/DevicesHandler.hpp"
 #include "server/CANOpenHandler.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -25,11 +26,11 @@ void Handlers::process(ws::WebSocket& socket, const msg::config_server::Event& e
         const std::string area = event.eventType.substr(0, event.eventType.find('.'));
         auto it = m_handlers.find(area);
         if (it == m_handlers.end()) {
-            throw std::runtime_error(fmt::format("Unknown event type : {}", event.eventType));
+            throw WholeTextError<std::runtime_error>(fmt::format("Unknown event type : {}", event.eventType));
         }
         it->second->process(socket, event);
     } catch (const std::exception& e) {
-        Handler::sendFeedbackMsg(socket, event, 0.0, 1, e.what());
+        Handler::sendFeedbackMsg(socket, event, 0.0, 1, failureText(e));
         throw;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "server/BooleanValue.hpp"
 #include "server/CoreCall.hpp"
 #include "server/DecimalValue.hpp"
 
@@ -87,7 +88,7 @@ void writeObjectValue(qor::gxlcore::ICANOpenService& service, qor::gxlcore::Obje
                       std::uint16_t dataType, const std::string& text) {
     switch (dataType) {
         case BOOLEAN:
-            checkStatus(service.setValueBool(address, text == "1"));
+            checkStatus(service.setValueBool(address, booleanValue(text)));
             break;
         case INTEGER8:
             checkStatus(service.setValueInt8(address, decimalValue<std::int8_t>(text)));
@@ -108,16 +109,21 @@ void writeObjectValue(qor::gxlcore::ICANOpenService& service, qor::gxlcore::Obje
             checkStatus(service.setValueUInt32(address, decimalValue<std::uint32_t>(text)));
             break;
         case REAL32:
-            checkStatus(service.setValueFloat(address, std::stof(text)));
+            checkStatus(service.setValueFloat(address, realValue32(text)));
             break;
         case VISIBLE_STRING:
+            // The drive stores its texts, and writes them to its configuration file, as lines of text, which
+            // cannot hold U+0000.
+            if (text.find('\0') != std::string::npos) {
+                throwOutOfRange(text);
+            }
             checkStatus(service.setValueString(address, text));
             break;
         case REAL64:
-            checkStatus(service.setValueDouble(address, std::stod(text)));
+            checkStatus(service.setValueDouble(address, realValue64(text)));
             break;
         case INTEGER64:
-            checkStatus(service.setValueInt64(address, std::stol(text)));
+            checkStatus(service.setValueInt64(address, decimalValue<std::int64_t>(text)));
             break;
         case UNSIGNED40:
             checkStatus(service.setValueUInt64(address, unsignedDecimal(text, UNSIGNED40_MAX)));

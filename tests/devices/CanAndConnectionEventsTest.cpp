@@ -7,11 +7,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/ConsoleCapture.hpp"
 #include "devices/DevicesFixture.hpp"
 #include "devices/SentText.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -41,7 +43,7 @@ struct FreshCore {
         try {
             handler.process(socket, event);
         } catch (const std::exception& e) {
-            return e.what();
+            return failureText(e);
         }
         return "no failure";
     }
@@ -142,10 +144,18 @@ TEST_F(CanConfigurationTest, AppliesEveryValueThenStoresAndResets) {
               test::successFeedback(headerId, "devices.applyCANConfiguration"));
 }
 
-TEST_F(CanConfigurationTest, OnlyTheText1SwitchesTheRTFlagOn) {
-    ConsoleCapture console;
-    handle(event("devices.applyCANConfiguration", withValue(CAN_PARAMETERS, 2, "true")));
-    EXPECT_EQ(service.calls()[1], "setNetParameters(2, 44, false)");
+TEST_F(CanConfigurationTest, TheRTFlagIsOneOrTrueAndZeroOrFalseInAnyCase) {
+    const std::pair<std::string, bool> cases[] = {{"1", true},  {"true", true},   {"TRUE", true},
+                                                  {"0", false}, {"False", false}, {"false", false}};
+    for (const auto& [text, on] : cases) {
+        FreshCore core;
+        ConsoleCapture console;
+        core.handler.process(core.socket,
+                             event("devices.applyCANConfiguration", withValue(CAN_PARAMETERS, 2, text)));
+        EXPECT_EQ(core.service.calls().at(1),
+                  std::string("setNetParameters(2, 44, ") + (on ? "true" : "false") + ")")
+            << text;
+    }
 }
 
 TEST_F(CanConfigurationTest, ARefusedListIsAParsingErrorAfterThePreOperationalSwitch) {
@@ -167,45 +177,45 @@ TEST_F(CanConfigurationTest, ARefusedListIsAParsingErrorAfterThePreOperationalSw
     }
 }
 
-TEST_F(CanConfigurationTest, AValueThatIsNoNumberOrDoesNotFitStopsTheWritesWhereItIsConverted) {
+TEST_F(CanConfigurationTest, AValueThatIsRefusedStopsTheApplyBeforeItsFirstWrite) {
     struct Case {
         std::size_t position;
         std::string text;
         std::string failure;
-        Strings calls;
-        std::string console;
     };
-    const Strings net{"sendNMTCommand(128)", "setNetParameters(2, 44, true)"};
-    const Strings com{"sendNMTCommand(128)", "setNetParameters(2, 44, true)", "setComParameters(128, 1)"};
-    const Strings emcy{"sendNMTCommand(128)", "setNetParameters(2, 44, true)", "setComParameters(128, 1)",
-                       "setValueUInt32(0x10140020, 133)"};
     const Case cases[] = {
-        {0, "x", "Internal error: stoul", {"sendNMTCommand(128)"}, ""},
-        {1, "x", "Internal error: stoi", {"sendNMTCommand(128)"}, ""},
-        {3, "x", "Internal error: stoul", net, ""},
-        {5, "x", "Internal error: stoul", net, ""},
-        {4, "x", "Internal error: stoul", com, ""},
-        {6, "x", "Internal error: stoi", emcy, ""},
-        {8, "x", "Internal error: stoi", emcy,
-         "Error behavior  com value : -1\nError behavior emcy value : 2\n"},
-        {0, "300", "Internal error: Value out of range : 300", {"sendNMTCommand(128)"}, ""},
-        {0, "-1", "Internal error: Value out of range : -1", {"sendNMTCommand(128)"}, ""},
-        {1, "99999999999", "Internal error: Value out of range : 99999999999", {"sendNMTCommand(128)"}, ""},
-        {3, "65537", "Internal error: Value out of range : 65537", net, ""},
-        {5, "65536", "Internal error: Value out of range : 65536", net, ""},
-        {4, "4294967296", "Internal error: Value out of range : 4294967296", com, ""},
-        {8, "-2147483649", "Internal error: Value out of range : -2147483649", emcy,
-         "Error behavior  com value : -1\nError behavior emcy value : 2\n"},
+        {0, "x", "stoul"},
+        {1, "x", "stoi"},
+        {3, "x", "stoul"},
+        {5, "x", "stoul"},
+        {4, "x", "stoul"},
+        {6, "x", "stoi"},
+        {8, "abc", "stoi"},
+        {0, "9x", "stoul"},
+        {0, "9 ", "stoul"},
+        {1, "0x10", "stoi"},
+        {4, "1e3", "stoul"},
+        {7, "1.5", "stoi"},
+        {8, "12 34", "stoi"},
+        {2, "yes", "Value out of range : yes"},
+        {2, "TRUE!", "Value out of range : TRUE!"},
+        {0, "300", "Value out of range : 300"},
+        {0, "-1", "Value out of range : -1"},
+        {1, "99999999999", "Value out of range : 99999999999"},
+        {3, "65537", "Value out of range : 65537"},
+        {5, "65536", "Value out of range : 65536"},
+        {4, "4294967296", "Value out of range : 4294967296"},
+        {8, "-2147483649", "Value out of range : -2147483649"},
     };
     for (const auto& c : cases) {
         FreshCore core;
         ConsoleCapture console;
         EXPECT_EQ(core.failureOf(
                       event("devices.applyCANConfiguration", withValue(CAN_PARAMETERS, c.position, c.text))),
-                  c.failure)
-            << c.position;
-        EXPECT_EQ(core.service.calls(), c.calls) << c.position;
-        EXPECT_EQ(console.text(), c.console) << c.position;
+                  "Internal error: " + c.failure)
+            << c.position << " " << c.text;
+        EXPECT_EQ(core.service.calls(), Strings{"sendNMTCommand(128)"}) << c.position << " " << c.text;
+        EXPECT_EQ(console.text(), "") << c.position << " " << c.text;
         EXPECT_TRUE(core.socket.sent.empty());
     }
 }
@@ -337,15 +347,21 @@ TEST_F(ConnectConfigurationTest, FailuresCarryTheirOwnTextsAndLeaveTheDriveMutex
     };
     const Parameters swapped = {{"bitrate", "125000"}, {"can_interface", "vcan0"}, {"node_id", "5"}};
     const std::string handOver = "setCanDeviceParameters(\"vcan0\", 1000000, true, true)";
+    const std::string nulName("vcan0\0", 6);
     const Case cases[] = {
         {swapped, "", 0, "Invalid event parameters", ""},
         {withValue(CONNECT_PARAMETERS, 1, "fast"), "", 0, "stoul", ""},
         {withValue(CONNECT_PARAMETERS, 2, "x"), "", 0, "stoul", ""},
+        {withValue(CONNECT_PARAMETERS, 2, "5 "), "", 0, "stoul", ""},
+        {withValue(CONNECT_PARAMETERS, 1, "125000bps"), "", 0, "stoul", ""},
         {withValue(CONNECT_PARAMETERS, 2, "261"), "", 0, "Value out of range : 261", ""},
         {withValue(CONNECT_PARAMETERS, 2, "-5"), "", 0, "Value out of range : -5", ""},
         {withValue(CONNECT_PARAMETERS, 1, "4294967296"), "", 0, "Value out of range : 4294967296", ""},
         {CONNECT_PARAMETERS, "getCanDevices", 7, "Internal error : 7", "getCanDevices()"},
         {withValue(CONNECT_PARAMETERS, 0, "can9"), "", 0, "CAN device 'can9' not was found",
+         "getCanDevices()"},
+        // A name is compared whole, and repeated whole.
+        {withValue(CONNECT_PARAMETERS, 0, nulName), "", 0, "CAN device '" + nulName + "' not was found",
          "getCanDevices()"},
         {withValue(CONNECT_PARAMETERS, 0, "can0"), "", 0,
          "Please ensure your CAN device 'can0' is active before proceeding.", "getCanDevices()"},

@@ -14,6 +14,7 @@
 
 #include "devices/DevicesHandler.hpp"
 #include "server/Sleep.hpp"
+#include "server/WholeText.hpp"
 #include "support/FakeService.hpp"
 #include "support/RecordingSocket.hpp"
 
@@ -58,7 +59,7 @@ protected:
         try {
             handler.process(socket, request);
         } catch (const std::exception& e) {
-            return e.what();
+            return failureText(e);
         }
         ADD_FAILURE() << request.eventType << " did not fail";
         return {};

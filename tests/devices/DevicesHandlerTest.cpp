@@ -11,6 +11,7 @@
 #include "devices/DevicesFixture.hpp"
 #include "devices/WriteEvent.hpp"
 #include "qor/gxlcore/Status.hpp"
+#include "server/WholeText.hpp"
 #include "support/ThrowMessage.hpp"
 
 namespace qor::config_server {
@@ -75,6 +76,12 @@ TEST(WriteEventTest, TheThreeWrappingsByKindOfFailure) {
         {[] { (void)toUInt32("x"); }, "Internal error: stoul"},
         {[] { (void)toInt32("x"); }, "Internal error: stoi"},
         {[] { (void)toUInt8("300"); }, "Internal error: Value out of range : 300"},
+        // A client's text inside a failure comes out whole, U+0000 and all.
+        {[] { (void)toUInt8(std::string("300\0x", 5)); }, "Internal error: stoul"},
+        {[] { throwOutOfRange(std::string("a\0b", 3)); },
+         std::string("Internal error: Value out of range : a\0b", 40)},
+        {[] { throw WholeTextError<std::runtime_error>(std::string("x\0y", 3)); },
+         std::string("Parsing error: x\0y", 18)},
         {[] { (void)std::optional<int>().value(); }, "Internal error: bad optional access"},
         {[] { throw std::bad_alloc(); }, "Internal error: std::bad_alloc"},
     };
@@ -83,7 +90,7 @@ TEST(WriteEventTest, TheThreeWrappingsByKindOfFailure) {
             runWrapped(failure);
             ADD_FAILURE() << text << ": nothing raised";
         } catch (const std::runtime_error& e) {
-            EXPECT_EQ(e.what(), text);
+            EXPECT_EQ(failureText(e), text);
         }
     }
 }
@@ -91,7 +98,8 @@ TEST(WriteEventTest, TheThreeWrappingsByKindOfFailure) {
 TEST(WriteEventTest, NumbersMustFitTheirField) {
     EXPECT_EQ(toUInt32("4294967295"), 4294967295u);
     EXPECT_EQ(toUInt16("65535"), 65535u);
-    EXPECT_EQ(toUInt8("12abc"), 12u);
+    EXPECT_THROW_MSG(toUInt8("12abc"), std::invalid_argument, "stoul");
+    EXPECT_THROW_MSG(toInt32("12 "), std::invalid_argument, "stoi");
     EXPECT_EQ(toInt32("-2147483648"), -2147483648);
     EXPECT_THROW_MSG(toUInt32("-1"), std::out_of_range, "Value out of range : -1");
     EXPECT_THROW_MSG(toUInt16("65537"), std::out_of_range, "Value out of range : 65537");
@@ -100,9 +108,6 @@ TEST(WriteEventTest, NumbersMustFitTheirField) {
                      "Value out of range : 18446744073709551616");
     EXPECT_THROW_MSG(toInt32("99999999999"), std::out_of_range, "Value out of range : 99999999999");
     EXPECT_THROW_MSG(toInt32("-2147483649"), std::out_of_range, "Value out of range : -2147483649");
-    EXPECT_TRUE(isOne("1"));
-    EXPECT_FALSE(isOne("true"));
-    EXPECT_FALSE(isOne("01"));
 }
 
 TEST(ParameterLookupTest, KeysAreFoundExactlyAndFirstWins) {

@@ -133,7 +133,7 @@ protected:
             devices.process(client, request);
             ADD_FAILURE() << request.eventType << " did not fail at " << failure.operation;
         } catch (const std::exception& e) {
-            result.text = e.what();
+            result.text = failureText(e);
         }
         result.calls = core.calls();
         result.sent = client.sent.size();
@@ -343,26 +343,36 @@ TEST_F(IdentityAndSettingsTest, TheDeviceSettingsAreWrittenInOrderThenStoredAndR
     EXPECT_EQ(onlyMessage(), success("devices.applyConfiguration"));
 }
 
-TEST_F(IdentityAndSettingsTest, OnlyTheText1IsTrueAndNumbersReadAsTheDecimalConversionReadsThem) {
+TEST_F(IdentityAndSettingsTest, BooleansAreOneOrTrueAndZeroOrFalseInAnyCaseAndNumbersWholeDecimals) {
     auto configuration = CONFIGURATION;
     configuration[0].second = "4294967295";
-    configuration[1].second = "-0";
+    configuration[1].second = " -0";
     configuration[2].second = "true";
-    configuration[3].second = "1";
-    configuration[4].second = " 1";
+    configuration[3].second = "False";
+    configuration[4].second = "TRUE";
     configuration[5].second = "not a number";
+    handle(event("devices.applyConfiguration", configuration));
+    configuration[2].second = "0";
+    configuration[3].second = "1";
+    configuration[4].second = "fAlSe";
     handle(event("devices.applyConfiguration", configuration));
     auto pid = PID_PROFILE;
     pid[0].second = "+7";
     pid[1].second = " 15";
-    pid[2].second = "12abc";
+    pid[2].second = "0012";
     handle(event("devices.applyPIDProfile", pid));
-    EXPECT_EQ(service.calls(),
-              (Strings{"sendNMTCommand(128)", "setValueUInt32(0x60910120, 4294967295)",
-                       "setValueUInt32(0x60910220, 0)", "setSupplyState(0, false)", "setSupplyState(1, true)",
-                       "setPolarity(false)", "storeParameters(1)", "sleep(5000)", "sendNMTCommand(129)",
-                       "sendNMTCommand(128)", "setPIDProfile(7, 15, 12, 50, 5)", "storeParameters(1)",
-                       "sleep(5000)", "sendNMTCommand(129)"}));
+    const Strings stored{"storeParameters(1)", "sleep(5000)", "sendNMTCommand(129)"};
+    Strings expected{"sendNMTCommand(128)",           "setValueUInt32(0x60910120, 4294967295)",
+                     "setValueUInt32(0x60910220, 0)", "setSupplyState(0, true)",
+                     "setSupplyState(1, false)",      "setPolarity(true)"};
+    expected.insert(expected.end(), stored.begin(), stored.end());
+    expected.insert(expected.end(), {"sendNMTCommand(128)", "setValueUInt32(0x60910120, 4294967295)",
+                                     "setValueUInt32(0x60910220, 0)", "setSupplyState(0, false)",
+                                     "setSupplyState(1, true)", "setPolarity(false)"});
+    expected.insert(expected.end(), stored.begin(), stored.end());
+    expected.insert(expected.end(), {"sendNMTCommand(128)", "setPIDProfile(7, 15, 12, 50, 5)"});
+    expected.insert(expected.end(), stored.begin(), stored.end());
+    EXPECT_EQ(service.calls(), expected);
 }
 
 TEST_F(SettingsFailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWithNothingWritten) {
@@ -397,53 +407,43 @@ TEST_F(SettingsFailureTest, ARefusedParameterListLeavesTheDrivePreOperationalWit
     }
 }
 
-TEST_F(SettingsFailureTest, AValueThatIsNoNumberOrDoesNotFitStopsTheWritesWhereItIsConverted) {
+TEST_F(SettingsFailureTest, AValueThatIsRefusedStopsTheApplyBeforeItsFirstWrite) {
     struct Case {
         std::string type;
         Parameters parameters;
         std::size_t position;
         std::string text;
         std::string failure;
-        Strings calls;
     };
-    const Strings motorWritten{"sendNMTCommand(128)", "setValueUInt32(0x60910120, 7)"};
     const Case cases[] = {
-        {"devices.applyConfiguration", CONFIGURATION, 0, "x1", "stoul", {"sendNMTCommand(128)"}},
-        {"devices.applyConfiguration", CONFIGURATION, 1, "x1", "stoul", motorWritten},
-        {"devices.applyConfiguration",
-         CONFIGURATION,
-         0,
-         "4294967296",
-         "Value out of range : 4294967296",
-         {"sendNMTCommand(128)"}},
-        {"devices.applyConfiguration", CONFIGURATION, 1, "-1", "Value out of range : -1", motorWritten},
-        {"devices.applyVelocityMode", VELOCITY_MODE, 7, "x1", "stoul", {"sendNMTCommand(128)"}},
-        {"devices.applyVelocityMode",
-         VELOCITY_MODE,
-         7,
-         "65537",
-         "Value out of range : 65537",
-         {"sendNMTCommand(128)"}},
-        {"devices.applyVelocityMode",
-         VELOCITY_MODE,
-         0,
-         "4294967296",
-         "Value out of range : 4294967296",
-         {"sendNMTCommand(128)"}},
-        {"devices.applyPIDProfile", PID_PROFILE, 4, "x1", "stoul", {"sendNMTCommand(128)"}},
-        {"devices.applyPIDProfile", PID_PROFILE, 0, "-1", "Value out of range : -1", {"sendNMTCommand(128)"}},
-        {"devices.applyPIDProfile",
-         PID_PROFILE,
-         1,
-         "18446744073709551616",
-         "Value out of range : 18446744073709551616",
-         {"sendNMTCommand(128)"}},
+        {"devices.applyConfiguration", CONFIGURATION, 0, "x1", "stoul"},
+        {"devices.applyConfiguration", CONFIGURATION, 1, "x1", "stoul"},
+        {"devices.applyConfiguration", CONFIGURATION, 1, "3abc", "stoul"},
+        {"devices.applyConfiguration", CONFIGURATION, 1, "3 ", "stoul"},
+        {"devices.applyConfiguration", CONFIGURATION, 0, "4294967296", "Value out of range : 4294967296"},
+        {"devices.applyConfiguration", CONFIGURATION, 1, "-1", "Value out of range : -1"},
+        {"devices.applyConfiguration", CONFIGURATION, 2, "yes", "Value out of range : yes"},
+        {"devices.applyConfiguration", CONFIGURATION, 3, "", "Value out of range : "},
+        {"devices.applyConfiguration", CONFIGURATION, 4, "True ", "Value out of range : True "},
+        {"devices.applyConfiguration", CONFIGURATION, 4, "on", "Value out of range : on"},
+        {"devices.applyVelocityMode", VELOCITY_MODE, 7, "x1", "stoul"},
+        {"devices.applyVelocityMode", VELOCITY_MODE, 3, "2.5", "stoul"},
+        {"devices.applyVelocityMode", VELOCITY_MODE, 7, "65537", "Value out of range : 65537"},
+        {"devices.applyVelocityMode", VELOCITY_MODE, 0, "4294967296", "Value out of range : 4294967296"},
+        {"devices.applyPIDProfile", PID_PROFILE, 4, "x1", "stoul"},
+        {"devices.applyPIDProfile", PID_PROFILE, 0, "12abc", "stoul"},
+        {"devices.applyPIDProfile", PID_PROFILE, 2, "0x10", "stoul"},
+        {"devices.applyPIDProfile", PID_PROFILE, 1, "1e3", "stoul"},
+        {"devices.applyPIDProfile", PID_PROFILE, 3, "12 34", "stoul"},
+        {"devices.applyPIDProfile", PID_PROFILE, 0, "-1", "Value out of range : -1"},
+        {"devices.applyPIDProfile", PID_PROFILE, 1, "18446744073709551616",
+         "Value out of range : 18446744073709551616"},
     };
     for (auto c : cases) {
         c.parameters[c.position].second = c.text;
         const auto result = outcome(event(c.type, c.parameters), {}, 0);
         EXPECT_EQ(result.text, "Internal error: " + c.failure) << c.type << " " << c.text;
-        EXPECT_EQ(result.calls, c.calls) << c.type << " " << c.text;
+        EXPECT_EQ(result.calls, Strings{"sendNMTCommand(128)"}) << c.type << " " << c.text;
         EXPECT_EQ(result.sent, 0u);
     }
 }

@@ -213,6 +213,7 @@ TEST_F(SrdoEventsTest, AWordIsReadAtEveryEntryAndWrittenFromEightZerosWhenTheDri
 }
 
 TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
+    const std::string nulName("CAN_1\0", 6);
     struct Case {
         json entry;
         std::string text;
@@ -226,6 +227,8 @@ TEST_F(SrdoEventsTest, EntriesThatFailElsewhereArePassedOverInSrdo10) {
          "Parsing error: Invalid Safety Word ID provided: SSW - PERMANENT_CAN_1"},
         {entry("scw", "CAN_1", {1}), "Parsing error: Invalid Safety Word ID provided: scw - CAN_1"},
         {entry("SCW", "can_1", {1}), "Parsing error: Invalid Safety Word ID provided: SCW - can_1"},
+        // A name is compared whole, and repeated whole.
+        {entry("SCW", nulName, {1}), "Parsing error: Invalid Safety Word ID provided: SCW - " + nulName},
     };
     for (const auto& [failing, text] : cases) {
         auto srdos = tenSrdos();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "e2e/CanSettings.hpp"
 #include "e2e/DriveSession.hpp"
@@ -87,29 +88,54 @@ TEST_F(CanAndConnectionEventsTest, ASyncProducerSurvivesItsGetApplyRoundTrip) {
     EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), read);
 }
 
-TEST_F(CanAndConnectionEventsTest, ValuesThatDoNotFitTheirFieldAreRefusedAndTheDriveKeepsItsSettings) {
+TEST_F(CanAndConnectionEventsTest, ARefusedApplyWritesNothingAndAGoodOneStillSucceeds) {
     const json can = withoutHeader(call("devices.getCANConfiguration"));
-    // The drive's own settings, so that what is written before a refusal changes nothing.
-    const Parameters bundled = applyParametersOf(can);
-    const auto withValue = [&](std::size_t position, const std::string& value) {
-        auto parameters = bundled;
+    // Settings that differ from the drive's in every value, so that any write would show.
+    const auto withValue = [](std::size_t position, const std::string& value) {
+        auto parameters = APPLIED_CAN_CONFIGURATION;
         parameters[position].second = value;
         return parameters;
     };
-    EXPECT_EQ(call("devices.applyCANConfiguration", withValue(0, "300"))["message"],
-              "Internal error: Value out of range : 300");
-    EXPECT_EQ(call("devices.applyCANConfiguration", withValue(3, "65537"))["message"],
-              "Internal error: Value out of range : 65537");
-    EXPECT_EQ(call("devices.applyCANConfiguration", withValue(8, "-2147483649"))["message"],
-              "Internal error: Value out of range : -2147483649");
+    const std::pair<Parameters, std::string> cases[] = {
+        {withValue(8, "abc"), "Internal error: stoi"},
+        {withValue(2, "yes"), "Internal error: Value out of range : yes"},
+        {withValue(5, "129x"), "Internal error: stoul"},
+        {withValue(7, "2 "), "Internal error: stoi"},
+        {withValue(0, "300"), "Internal error: Value out of range : 300"},
+        {withValue(3, "65537"), "Internal error: Value out of range : 65537"},
+        {withValue(8, "-2147483649"), "Internal error: Value out of range : -2147483649"},
+    };
+    for (const auto& [parameters, text] : cases) {
+        const json refused = call("devices.applyCANConfiguration", parameters);
+        EXPECT_EQ(refused["message"], text);
+        EXPECT_EQ(refused["error"], 1) << text;
+    }
     EXPECT_EQ(withoutHeader(call("devices.getCANConfiguration")), can);
     EXPECT_EQ(value("0x10170010"), "0") << "the producer heartbeat time";
+    EXPECT_EQ(value("0x20200208"), "5") << "the node id";
 
     EXPECT_EQ(call("devices.applyConnectConfiguration",
                    {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "261"}})["message"],
               "Value out of range : 261");
+    EXPECT_EQ(call("devices.applyConnectConfiguration",
+                   {{"can_interface", "vcan0"}, {"bitrate", "500000"}, {"node_id", "5 "}})["message"],
+              "stoul");
     EXPECT_EQ(call("devices.getConnectConfiguration")["node_id"], 5);
     EXPECT_EQ(value("0x10180120"), "2620") << "the drive still answers at node 5";
+
+    expectSuccess(call("devices.applyCANConfiguration", withValue(2, "true")));
+    EXPECT_EQ(call("devices.getCANConfiguration")["rt_activated"], true);
+    EXPECT_EQ(value("0x10170010"), "250") << "the producer heartbeat time";
+}
+
+TEST_F(CanAndConnectionEventsTest, TheRTFlagIsOneOrTrueAndZeroOrFalseInAnyCase) {
+    auto parameters = applyParametersOf(withoutHeader(call("devices.getCANConfiguration")));
+    parameters[2].second = "TRUE";
+    expectSuccess(call("devices.applyCANConfiguration", parameters));
+    EXPECT_EQ(value("0x20200301"), "1");
+    parameters[2].second = "False";
+    expectSuccess(call("devices.applyCANConfiguration", parameters));
+    EXPECT_EQ(value("0x20200301"), "0");
 }
 
 TEST_F(CanAndConnectionEventsTest, TheConnectionApplyConnectsOverTheBundledInterface) {

@@ -188,7 +188,7 @@ TEST_F(EventServerTest, EnvelopeFormsThatAreRead) {
     client.sendText(R"({"extra":[1],"headerId":4294967295,"timestamp":"t","version":"v","events":[)"
                     R"({"eventType":"probe","eventId":"ab\u0000cd","more":true,"eventParameters":[]}]})");
     const auto answer = receiveJson();
-    EXPECT_EQ(answer["eventId"], "ab");
+    EXPECT_EQ(answer["eventId"], std::string("ab\0cd", 5));
     EXPECT_EQ(answer["eventType"], "probe");
 
     client.sendText(envelope({}));
@@ -207,6 +207,20 @@ TEST_F(EventServerTest, AFailedEventEndsItsEnvelope) {
     ASSERT_TRUE(service.waitForLine("Event type : probe\n", 30s));
     EXPECT_EQ(service.standardOutput().find("Event type : devices.getConfiguration"), std::string::npos);
     EXPECT_NE(service.standardError().find("Unknown event type : first\n"), std::string::npos);
+}
+
+TEST_F(EventServerTest, AnEventTypeHoldingUPlus0000IsAnUnknownOne) {
+    client.sendText(envelope({R"({"eventType":"canopen.getValue\u0000x","eventId":"nul",)"
+                              R"("eventParameters":[{"key":"address","value":"0x10180120"}]})"}));
+    const auto answer = receiveJson();
+    const std::string type("canopen.getValue\0x", 18);
+    EXPECT_EQ(answer["eventType"], type);
+    EXPECT_EQ(answer["message"], "Unknown event type : " + type);
+    EXPECT_EQ(answer["error"], 1);
+    expectNextAnswerIsTheProbe();
+    // Lines come out in order, so a read's line printed before the probe's would be there by now.
+    ASSERT_TRUE(service.waitForLine("Event type : probe\n", 30s));
+    EXPECT_EQ(service.standardOutput().find("GetValue : "), std::string::npos) << "not served";
 }
 
 TEST_F(EventServerTest, HeaderIdsStartAtZeroAndRise) {

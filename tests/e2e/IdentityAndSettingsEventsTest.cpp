@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,18 @@ const Parameters VELOCITY_MODE{{"velocity_min_amount", "10"},
                                {"velocity_deceleration_delta_time", "3"},
                                {"velocity_quick_stop_delta_speed", "900"},
                                {"velocity_quick_stop_delta_time", "4"}};
+
+const Parameters DEVICE_SETTINGS{{"gear_ratio_motor_revolutions", "7"},
+                                 {"gear_ratio_shaft_revolutions", "3"},
+                                 {"can_alim", "0"},
+                                 {"can_io_alim", "1"},
+                                 {"polarity", "1"},
+                                 {"wheel_diameter", "999"}};
+
+Parameters withValue(Parameters parameters, std::size_t position, const std::string& value) {
+    parameters[position].second = value;
+    return parameters;
+}
 
 // The bundled drive and catalogue, through the service binary.
 class IdentityAndSettingsEventsTest : public ServiceFixture {
@@ -96,12 +109,7 @@ TEST_F(IdentityAndSettingsEventsTest, TheReadsOfTheBundledDrive) {
 }
 
 TEST_F(IdentityAndSettingsEventsTest, TheDeviceSettingsAreStoredUntilTheDefaultsAreRestored) {
-    expectSuccess(apply("devices.applyConfiguration", {{"gear_ratio_motor_revolutions", "7"},
-                                                       {"gear_ratio_shaft_revolutions", "3"},
-                                                       {"can_alim", "0"},
-                                                       {"can_io_alim", "1"},
-                                                       {"polarity", "1"},
-                                                       {"wheel_diameter", "999"}}));
+    expectSuccess(apply("devices.applyConfiguration", DEVICE_SETTINGS));
     // The wheel diameter is the product's, whatever the apply carried.
     EXPECT_EQ(withoutHeader(call("devices.getConfiguration")),
               json::parse(R"({"ratio":10,"gear_ratio_motor_revolutions":7,"gear_ratio_shaft_revolutions":3,)"
@@ -180,6 +188,62 @@ TEST_F(IdentityAndSettingsEventsTest, ValuesThatDoNotFitTheirFieldAreRefusedAndT
     EXPECT_EQ(withoutHeader(call("devices.getPIDProfile")), profile);
     EXPECT_EQ(withoutHeader(call("devices.getVelocityMode")), velocityMode);
     EXPECT_EQ(getValue("0x604A0210"), "1") << "the quick stop delta time";
+}
+
+TEST_F(IdentityAndSettingsEventsTest, ARefusedApplyWritesNothing) {
+    const json settings = withoutHeader(call("devices.getConfiguration"));
+    const json profile = withoutHeader(call("devices.getPIDProfile"));
+    const json velocityMode = withoutHeader(call("devices.getVelocityMode"));
+    auto changedProfile = PID_PROFILE;
+    changedProfile[1].second = "99";
+    struct Case {
+        std::string type;
+        Parameters parameters;
+        std::string text;
+    };
+    // Each apply changes its first values, and one later value is refused.
+    const Case cases[] = {
+        {"devices.applyConfiguration", withValue(DEVICE_SETTINGS, 1, "3abc"), "Internal error: stoul"},
+        {"devices.applyConfiguration", withValue(DEVICE_SETTINGS, 4, "yes"),
+         "Internal error: Value out of range : yes"},
+        {"devices.applyConfiguration", withValue(DEVICE_SETTINGS, 3, "4294967296"),
+         "Internal error: Value out of range : 4294967296"},
+        {"devices.applyPIDProfile", withValue(changedProfile, 0, "12abc"), "Internal error: stoul"},
+        {"devices.applyPIDProfile", withValue(changedProfile, 4, "7 "), "Internal error: stoul"},
+        {"devices.applyVelocityMode", withValue(VELOCITY_MODE, 7, "4.0"), "Internal error: stoul"},
+    };
+    for (const auto& c : cases) {
+        const auto feedback = apply(c.type, c.parameters);
+        EXPECT_EQ(feedback["message"], c.text) << c.type;
+        EXPECT_EQ(feedback["error"], 1) << c.type;
+    }
+    EXPECT_EQ(withoutHeader(call("devices.getConfiguration")), settings);
+    EXPECT_EQ(getValue("0x60910120"), "1") << "the motor revolutions";
+    EXPECT_EQ(getValue("0x20100101"), "1") << "the CAN supply";
+    EXPECT_EQ(withoutHeader(call("devices.getPIDProfile")), profile);
+    EXPECT_EQ(withoutHeader(call("devices.getVelocityMode")), velocityMode);
+}
+
+TEST_F(IdentityAndSettingsEventsTest, TheSettingsAreOneOrTrueAndZeroOrFalseInAnyCase) {
+    const auto settingsOf = [](const std::string& canSupply, const std::string& canIoSupply,
+                               const std::string& polarity) {
+        auto parameters = DEVICE_SETTINGS;
+        parameters[2].second = canSupply;
+        parameters[3].second = canIoSupply;
+        parameters[4].second = polarity;
+        return parameters;
+    };
+    const auto shown = [&] {
+        const json settings = call("devices.getConfiguration");
+        return std::vector<bool>{settings["can_alim"], settings["can_io_alim"], settings["polarity"]};
+    };
+    // The drive starts with both supplies on and the polarity off; each apply turns all three over.
+    expectSuccess(apply("devices.applyConfiguration", settingsOf("0", "False", "true")));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(getValue("0x607E0008"), "192") << "the polarity";
+    expectSuccess(apply("devices.applyConfiguration", settingsOf("TRUE", "1", "FALSE")));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(getValue("0x607E0008"), "0") << "the polarity";
 }
 
 // The drive cannot store: the client is told so, and the profile it wrote is not reset away.

@@ -56,7 +56,12 @@ TEST(DocumentTest, ParsesOneDocumentAfterAnyPartOfAByteOrderMark) {
          "JSON parse error: 'The document root must not be followed by other values.' (offset: 7)"},
         {kBom + R"({"v":7} x)",
          "JSON parse error: 'The document root must not be followed by other values.' (offset: 11)"},
-        {std::string(R"({"v":7})") + '\0' + "garbage", ""},
+        // A NUL byte is no JSON: what follows it would go unread.
+        {std::string(R"({"v":7})") + '\0' + "garbage",
+         "JSON parse error: 'The document root must not be followed by other values.' (offset: 7)"},
+        {std::string(R"({"v":7} )") + '\0',
+         "JSON parse error: 'The document root must not be followed by other values.' (offset: 8)"},
+        {'\0' + std::string(R"({"v":7})"), "JSON parse error: 'The document is empty.' (offset: 0)"},
         {std::string(R"({"v":"a)") + '\0' + "\"}",
          "JSON parse error: 'Missing a closing quotation mark in string.' (offset: 7)"},
         {R"({"v":7,})", "JSON parse error: 'Missing a name for object member.' (offset: 7)"},

@@ -74,7 +74,7 @@ TEST(ValuesTest, ReadsEachTypeOrNamesItsFault) {
         {"bool true", readAs<bool>("true"), "1"},
         {"bool 1", readAs<bool>("1"), "value is not bool"},
         {"string", readAs<std::string>("\"ab\""), "\"ab\""},
-        {"string cut at NUL", readAs<std::string>("\"ab\\u0000cd\""), "\"ab\""},
+        {"string holding NUL", readAs<std::string>("\"ab\\u0000cd\""), std::string("\"ab\0cd\"", 7)},
         {"string 1", readAs<std::string>("1"), "value is not std::string"},
         {"list", readAs<std::vector<std::uint32_t>>("[1,2]"), "[1,2,]"},
         {"list empty", readAs<std::vector<std::uint32_t>>("[]"), "[]"},

@@ -85,17 +85,19 @@ TEST(EventsTest, ParameterListAbsentEmptyAndPresentStayDistinct) {
     EXPECT_EQ(read.events[2].eventParameters->front().value, "0x10180120");
 }
 
-TEST(EventsTest, ReadsMarkedTextsCutsTextsAtNulAndIgnoresOtherMembers) {
+TEST(EventsTest, ReadsMarkedTextsTextsHoldingNulWholeAndIgnoresOtherMembers) {
     const Events read = json_dto::from_json<Events>(
         "\xEF\xBB\xBF"
         R"({"x":{},"headerId":4294967295,"timestamp":"t","version":"v","events":[)"
-        R"({"eventType":"devices","eventId":"ab\u0000cd","y":null,)"
-        R"("eventParameters":[{"key":"k","value":"v","z":[]}]}]})");
+        R"({"eventType":"devices\u0000x","eventId":"ab\u0000cd","y":null,)"
+        R"("eventParameters":[{"key":"k\u0000","value":"v\u0000","z":[]}]}]})");
     EXPECT_EQ(read.headerId, 4294967295u);
     ASSERT_EQ(read.events.size(), 1u);
-    EXPECT_EQ(read.events[0].eventId, "ab");
+    EXPECT_EQ(read.events[0].eventType, std::string("devices\0x", 9));
+    EXPECT_EQ(read.events[0].eventId, std::string("ab\0cd", 5));
     ASSERT_TRUE(read.events[0].eventParameters.has_value());
-    EXPECT_EQ(read.events[0].eventParameters->front().value, "v");
+    EXPECT_EQ(read.events[0].eventParameters->front().key, std::string("k\0", 2));
+    EXPECT_EQ(read.events[0].eventParameters->front().value, std::string("v\0", 2));
 }
 
 TEST(EventsTest, NoEventsIsAValidEnvelope) {

@@ -84,8 +84,10 @@ TEST(ListParameterTest, ReadsAfterAnyLeadingPartOfAByteOrderMarkAndIgnoresOtherM
     }
 }
 
-TEST(ListParameterTest, ANulByteEndsTheText) {
-    EXPECT_EQ(readListParameter<SDO>(kSdos + '\0' + "{").size(), 1u);
+TEST(ListParameterTest, ATextHoldingANulByteIsRefused) {
+    EXPECT_EQ(errorText([] { readListParameter<SDO>(kSdos + '\0' + "{"); }),
+              "JSON parse error: 'The document root must not be followed by other values.' (offset: " +
+                  std::to_string(kSdos.size()) + ")");
     EXPECT_EQ(errorText([] { readListParameter<SDO>(std::string("\0", 1) + kSdos); }),
               "JSON parse error: 'The document is empty.' (offset: 0)");
 }

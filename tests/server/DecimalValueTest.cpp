@@ -7,17 +7,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/WholeText.hpp"
+
 namespace qor::config_server {
 namespace {
 
-// The converted value in decimal, or what the conversion threw as "type: text".
-std::string outcome(const std::function<std::int64_t()>& convert) {
+// The converted value, or what the conversion threw as "type: text".
+template <class T>
+std::string outcome(const std::function<T()>& convert) {
     try {
         return std::to_string(convert());
     } catch (const std::invalid_argument& e) {
         return std::string("invalid_argument: ") + e.what();
     } catch (const std::out_of_range& e) {
-        return std::string("out_of_range: ") + e.what();
+        return "out_of_range: " + failureText(e);
     }
 }
 
@@ -43,19 +46,124 @@ TEST(DecimalValueTest, AValueIsTakenOnlyWhenItFitsItsField) {
         {[] { return decimalValue<std::int8_t>("128"); }, "out_of_range: Value out of range : 128"},
         {[] { return decimalValue<std::int16_t>("-32769"); }, "out_of_range: Value out of range : -32769"},
         {[] { return decimalValue<std::int32_t>("-2147483648"); }, "-2147483648"},
+        {[] { return decimalValue<std::int64_t>("-9223372036854775808"); }, "-9223372036854775808"},
         {[] { return static_cast<std::int64_t>(unsignedDecimal("1099511627775", (1ull << 40) - 1)); },
          "1099511627775"},
         {[] { return static_cast<std::int64_t>(unsignedDecimal("1099511627776", (1ull << 40) - 1)); },
          "out_of_range: Value out of range : 1099511627776"},
-        // What the conversions make of a text stays as it is.
-        {[] { return decimalValue<std::uint16_t>("12abc"); }, "12"},
-        {[] { return decimalValue<std::uint16_t>("abc"); }, "invalid_argument: stoul"},
-        {[] { return decimalValue<std::int16_t>("abc"); }, "invalid_argument: stoi"},
-        {[] { return decimalValue<std::uint8_t>("18446744073709551616"); }, "out_of_range: stoul"},
-        {[] { return decimalValue<std::int32_t>("2147483648"); }, "out_of_range: stoi"},
+        // Beyond even the conversion's own range, the value still does not fit its field.
+        {[] { return decimalValue<std::uint8_t>("18446744073709551616"); },
+         "out_of_range: Value out of range : 18446744073709551616"},
+        {[] { return decimalValue<std::uint32_t>("-18446744073709551616"); },
+         "out_of_range: Value out of range : -18446744073709551616"},
+        {[] { return decimalValue<std::int32_t>("2147483648"); },
+         "out_of_range: Value out of range : 2147483648"},
+        {[] { return decimalValue<std::int64_t>("9223372036854775808"); },
+         "out_of_range: Value out of range : 9223372036854775808"},
     };
     for (const auto& [convert, expected] : cases) {
         EXPECT_EQ(outcome(convert), expected);
+    }
+}
+
+TEST(DecimalValueTest, AnIntegerIsBlanksOneSignAndDigitsUpToTheEnd) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"12", "12"},
+        {" 12", "12"},
+        {"\t\n 12", "12"},
+        {"+7", "7"},
+        {" -0", "0"},
+        {"0012", "12"},
+        {"12abc", "refused"},
+        {"0x10", "refused"},
+        {"1e3", "refused"},
+        {"1.5", "refused"},
+        {"1.", "refused"},
+        {"12 34", "refused"},
+        {"12 ", "refused"},
+        {"12\n", "refused"},
+        {std::string("12\0", 3), "refused"},
+        {"", "refused"},
+        {" ", "refused"},
+        {"+", "refused"},
+        {"- 1", "refused"},
+        {"+-1", "refused"},
+        {"abc", "refused"},
+        {"\xEF\xBC\x91", "refused"},  // a full-width digit one
+    };
+    for (const auto& c : cases) {
+        const std::string& text = c.text;
+        // Each conversion refuses with its own name, as it does a text without any number.
+        const bool refused = c.expected == "refused";
+        const auto check = [&](const std::string& result, const std::string& conversion) {
+            EXPECT_EQ(result, refused ? "invalid_argument: " + conversion : c.expected)
+                << conversion << " " << text;
+        };
+        check(outcome<std::int64_t>([&] { return decimalValue<std::uint16_t>(text); }), "stoul");
+        check(outcome<std::int64_t>([&] { return static_cast<std::int64_t>(unsignedDecimal(text, 99)); }),
+              "stoul");
+        check(outcome<std::int64_t>([&] { return decimalValue<std::int8_t>(text); }), "stoi");
+        check(outcome<std::int64_t>([&] { return decimalValue<std::int32_t>(text); }), "stoi");
+        check(outcome<std::int64_t>([&] { return decimalValue<std::int64_t>(text); }), "stol");
+    }
+}
+
+TEST(DecimalValueTest, ARealIsOneDecimalNumberAndFinite) {
+    struct Case {
+        std::string text;
+        std::string real32;
+        std::string real64;
+    };
+    const std::string stof = "invalid_argument: stof";
+    const std::string stod = "invalid_argument: stod";
+    const Case cases[] = {
+        {"1.5", "1.500000", "1.500000"},
+        {" -2.25", "-2.250000", "-2.250000"},
+        {"+3", "3.000000", "3.000000"},
+        {"1e3", "1000.000000", "1000.000000"},
+        {"25E-1", "2.500000", "2.500000"},
+        {"1.5e+2", "150.000000", "150.000000"},
+        {"0.0", "0.000000", "0.000000"},
+        {"-0", "-0.000000", "-0.000000"},
+        {"1.5abc", stof, stod},
+        {"1.5 ", stof, stod},
+        {"1 5", stof, stod},
+        {"nan", stof, stod},
+        {"NaN", stof, stod},
+        {"inf", stof, stod},
+        {"-Infinity", stof, stod},
+        {"0x1p3", stof, stod},
+        {"1.", stof, stod},
+        {".5", stof, stod},
+        {"1e", stof, stod},
+        {"1e+", stof, stod},
+        {"1,5", stof, stod},
+        {"", stof, stod},
+        {"-", stof, stod},
+        {std::string("1.5\0", 4), stof, stod},
+        // Beyond the type's range, or too small for it to hold.
+        {"1e39", "out_of_range: Value out of range : 1e39", std::to_string(1e39)},
+        {"-3.5e38", "out_of_range: Value out of range : -3.5e38", std::to_string(-3.5e38)},
+        {"1e-50", "out_of_range: Value out of range : 1e-50", "0.000000"},
+        {"1e309", "out_of_range: Value out of range : 1e309", "out_of_range: Value out of range : 1e309"},
+        {"1e-400", "out_of_range: Value out of range : 1e-400", "out_of_range: Value out of range : 1e-400"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome<float>([&] { return realValue32(c.text); }), c.real32) << c.text;
+        EXPECT_EQ(outcome<double>([&] { return realValue64(c.text); }), c.real64) << c.text;
+    }
+}
+
+TEST(DecimalValueTest, TheRefusalRepeatsTheTextWhole) {
+    const std::string text("1\0x", 3);
+    try {
+        throwOutOfRange(text);
+    } catch (const std::out_of_range& e) {
+        EXPECT_EQ(failureText(e), "Value out of range : " + text);
     }
 }
 

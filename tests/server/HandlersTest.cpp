@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "server/WholeText.hpp"
 #include "support/FakeService.hpp"
 #include "support/RecordingSocket.hpp"
 
@@ -29,7 +30,7 @@ protected:
         try {
             handlers.process(socket, event);
         } catch (const std::exception& e) {
-            return e.what();
+            return failureText(e);
         }
         ADD_FAILURE() << eventType << " did not fail";
         return {};
@@ -37,7 +38,7 @@ protected:
 };
 
 TEST_F(HandlersTest, EventsThatNoFunctionServesFailWithTheWholeType) {
-    const char* types[] = {
+    const std::string types[] = {
         "canopen",
         "devices.noSuchOperation",
         "devices.getConfiguration.more",
@@ -45,8 +46,12 @@ TEST_F(HandlersTest, EventsThatNoFunctionServesFailWithTheWholeType) {
         ".devices",
         "",
         "canopen.GetValue",
+        // A type is compared whole, and repeated whole.
+        std::string("canopen.getValue\0x", 18),
+        std::string("devices.getConfiguration\0", 25),
+        std::string("devices\0.getConfiguration", 25),
     };
-    for (const char* type : types) {
+    for (const auto& type : types) {
         socket.sent.clear();
         EXPECT_EQ(failureOf(type), std::string("Unknown event type : ") + type);
         ASSERT_EQ(socket.sent.size(), 1u) << type;

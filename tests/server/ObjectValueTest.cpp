@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/WholeText.hpp"
 #include "support/FakeService.hpp"
 
 namespace qor::config_server {
@@ -17,7 +18,7 @@ std::string failureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& e) {
-        return e.what();
+        return failureText(e);
     }
     return "no failure";
 }
@@ -59,15 +60,20 @@ TEST(ObjectValueTest, WritesTheConvertedText) {
     };
     const std::vector<Case> cases = {
         {0x01, "1", "setValueBool(0x20300100, true)"},
-        {0x01, "true", "setValueBool(0x20300100, false)"},
+        {0x01, "true", "setValueBool(0x20300100, true)"},
+        {0x01, "TRUE", "setValueBool(0x20300100, true)"},
+        {0x01, "0", "setValueBool(0x20300100, false)"},
+        {0x01, "False", "setValueBool(0x20300100, false)"},
         {0x02, "-128", "setValueInt8(0x20300100, -128)"},
-        {0x03, "12abc", "setValueInt16(0x20300100, 12)"},
+        {0x03, " 12", "setValueInt16(0x20300100, 12)"},
         {0x04, " -2147483648", "setValueInt32(0x20300100, -2147483648)"},
         {0x05, "255", "setValueUInt8(0x20300100, 255)"},
         {0x06, "-0", "setValueUInt16(0x20300100, 0)"},
         {0x07, "4294967295", "setValueUInt32(0x20300100, 4294967295)"},
         {0x08, "1.5", "setValueFloat(0x20300100, 1.5)"},
+        {0x08, "-2.5e-1", "setValueFloat(0x20300100, -0.25)"},
         {0x09, "any text", "setValueString(0x20300100, \"any text\")"},
+        {0x09, "", "setValueString(0x20300100, \"\")"},
         {0x11, "-2.25", "setValueDouble(0x20300100, -2.25)"},
         {0x15, "-5000000000", "setValueInt64(0x20300100, -5000000000)"},
         {0x18, "1099511627775", "setValueUInt64(0x20300100, 1099511627775)"},
@@ -87,12 +93,34 @@ TEST(ObjectValueTest, RefusesTextsThatDoNotConvertOrDoNotFitBeforeAnyCoreCall) {
     };
     const std::vector<Case> cases = {
         {0x02, "abc", "stoi"},
-        {0x04, "2147483648", "stoi"},
         {0x05, "abc", "stoul"},
         {0x18, "abc", "stoul"},
         {0x15, "abc", "stol"},
         {0x08, "abc", "stof"},
         {0x11, "abc", "stod"},
+        {0x01, "yes", "Value out of range : yes"},
+        {0x01, "", "Value out of range : "},
+        {0x01, " 1", "Value out of range :  1"},
+        {0x06, "12abc", "stoul"},
+        {0x06, "0x10", "stoul"},
+        {0x06, "1e3", "stoul"},
+        {0x06, "1.5", "stoul"},
+        {0x06, "12 34", "stoul"},
+        {0x06, "12 ", "stoul"},
+        {0x03, "12abc", "stoi"},
+        {0x15, "12 ", "stol"},
+        {0x18, "1e3", "stoul"},
+        {0x08, "1.5abc", "stof"},
+        {0x08, "nan", "stof"},
+        {0x08, "inf", "stof"},
+        {0x11, "-inf", "stod"},
+        {0x11, "2.5 ", "stod"},
+        {0x08, "1e39", "Value out of range : 1e39"},
+        {0x11, "1e309", "Value out of range : 1e309"},
+        {0x04, "2147483648", "Value out of range : 2147483648"},
+        {0x15, "9223372036854775808", "Value out of range : 9223372036854775808"},
+        {0x09, std::string("ab\0cd", 5), std::string("Value out of range : ab\0cd", 26)},
+        {0x09, std::string(1, '\0'), std::string("Value out of range : \0", 22)},
         {0x02, "300", "Value out of range : 300"},
         {0x02, "-129", "Value out of range : -129"},
         {0x03, "32768", "Value out of range : 32768"},
