@@ -40,18 +40,18 @@ bool isInteger(const std::string& text) {
     return end > digits && end == text.size();
 }
 
+// Digits on at least one side of the point: "2.5", ".5" and "2." are numbers, "." is not.
 bool isReal(const std::string& text) {
-    const std::size_t digits = afterSign(text);
-    std::size_t at = afterDigits(text, digits);
-    if (at == digits) {
-        return false;
-    }
+    const std::size_t whole = afterSign(text);
+    std::size_t at = afterDigits(text, whole);
+    bool hasDigits = at > whole;
     if (at < text.size() && text[at] == '.') {
         const std::size_t fraction = at + 1;
         at = afterDigits(text, fraction);
-        if (at == fraction) {
-            return false;
-        }
+        hasDigits = hasDigits || at > fraction;
+    }
+    if (!hasDigits) {
+        return false;
     }
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         std::size_t exponent = at + 1;

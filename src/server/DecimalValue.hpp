@@ -10,8 +10,8 @@ namespace qor::config_server {
 // Value texts of numeric fields and objects, each one decimal number and nothing else. An integer is
 // blanks, one sign, then digits up to the end of the text: a text that is not fails as the conversion
 // does, with std::invalid_argument of its name ("stoi" up to 32 signed bits, "stol" beyond, "stoul"
-// unsigned). A real is blanks, one sign, digits with an optional point and fraction, then an optional
-// exponent ("stof", "stod"). A number that does not fit its field, even beyond the conversion's own
+// unsigned). A real is blanks, one sign, digits with a point before, among or after them, then an
+// optional exponent ("stof", "stod"). A number that does not fit its field, even beyond the conversion's own
 // range, is refused with std::out_of_range "Value out of range : <text>" rather than narrowed.
 std::uint64_t unsignedDecimal(const std::string& text, std::uint64_t max);
 std::int64_t signedDecimal(const std::string& text, std::int64_t min, std::int64_t max,

@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,42 @@ TEST_F(ReadmeExampleTest, TheUnreadableEnvelopeGetsNoAnswerAndItsLineOnStandardE
     ASSERT_TRUE(answer);
     EXPECT_EQ(nlohmann::json::parse(answer->data)["eventId"], "p");
     EXPECT_NE(service.standardError().find(lines[0]), std::string::npos) << service.standardError();
+}
+
+TEST_F(ReadmeExampleTest, EachFamilyOfFailureTextsIsAnsweredAsItsExampleShows) {
+    const MarkdownFile readme("README.md");
+    const std::vector<std::string> blocks = readme.blocks("## Failure texts", "json");
+    ASSERT_EQ(blocks.size(), 1u) << "the failure examples are one JSON block";
+    const auto examples = nlohmann::json::parse(blocks[0]);
+
+    // Every family of the table has an example, and every example a family of the table; the
+    // unreadable envelope has its own example beside the envelope.
+    std::set<std::string> tableFamilies{"unreadable envelope"};
+    for (const auto& row : readme.tableRows("## Failure texts")) {
+        if (row.size() == 3 && !row.front().empty() && row.front() != "family") {
+            tableFamilies.insert(row.front());
+        }
+    }
+    std::set<std::string> exampleFamilies{"unreadable envelope"};
+    for (const auto& example : examples) {
+        exampleFamilies.insert(example["family"].get<std::string>());
+    }
+    EXPECT_EQ(exampleFamilies, tableFamilies);
+
+    startReady();
+    WsClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", port));
+    for (const auto& example : examples) {
+        const auto& event = example["event"];
+        client.sendText(envelope({event.dump()}));
+        const auto answer = client.receive();
+        ASSERT_TRUE(answer) << event.dump();
+        const auto feedback = nlohmann::json::parse(answer->data);
+        EXPECT_EQ(feedback["eventId"], event["eventId"]);
+        EXPECT_EQ(feedback["progress"], 0.0) << answer->data;
+        EXPECT_EQ(feedback["error"], 1) << answer->data;
+        EXPECT_EQ(feedback["message"], example["message"]) << event.dump();
+    }
 }
 
 }  // namespace
