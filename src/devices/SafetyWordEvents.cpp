@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
-#include <tuple>
 #include <vector>
 
 #include "devices/DevicesHandler.hpp"
@@ -30,7 +29,7 @@ std::vector<SafetyWordKey> wordKeysOf(const std::vector<SafetyWord>& words) {
             throw std::runtime_error("Invalid Safety Word ID value");
         }
         // A word holds eight functions: more would be cut, so they are refused.
-        if (word.items.size() > std::tuple_size_v<SafetyWordMapping>) {
+        if (word.items.size() > SAFETY_WORD_POSITIONS) {
             throw std::runtime_error(fmt::format("Invalid number of safety functions for safety word {} {}",
                                                  word.category, word.id));
         }

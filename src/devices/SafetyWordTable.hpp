@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
+#include "qor/gxlcore/ISafeMotionService.hpp"
 #include "qor/gxlcore/ObjectAddress.hpp"
 
 namespace qor::config_server {
@@ -30,6 +33,9 @@ struct AddressPair {
 
 inline constexpr std::uint32_t SAFETY_CONTROL_WORDS = 11;
 inline constexpr std::uint32_t SAFETY_STATUS_WORDS = 9;
+// A word maps at most this many safety functions: the positions of the core's word mapping.
+inline constexpr std::size_t SAFETY_WORD_POSITIONS =
+    std::tuple_size_v<qor::gxlcore::ISafeMotionService::SafetyWordMapping>;
 
 // Names by id; a status word has the name of the control word with the same id, and status word 8
 // has none.

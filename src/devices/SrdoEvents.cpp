@@ -25,8 +25,6 @@ using SRDOService = qor::gxlcore::ISRDOService;
 
 namespace {
 
-constexpr std::size_t MAX_SAFETY_FUNCTIONS = 8;
-
 msg::config_server::SRDOParameters parametersOf(const SRDOService::SRDODirection& direction,
                                                 const SRDOService::SRDOCommunication& communication) {
     return {communication.valid,
@@ -64,7 +62,7 @@ std::vector<SrdoWrite> srdoWritesOf(const std::vector<SRDO>& srdos) {
             continue;
         }
         for (const auto& entry : srdo.mapping) {
-            if (entry.items.empty() || entry.items.size() > MAX_SAFETY_FUNCTIONS) {
+            if (entry.items.empty() || entry.items.size() > SAFETY_WORD_POSITIONS) {
                 throw std::runtime_error(
                     fmt::format("Invalid number of safety functions for mapping {})", srdo.name));
             }
