@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <cstddef>
 #include <exception>
 #include <limits>
@@ -14,7 +13,9 @@
 #include <utility>
 
 #include "devices/DevicesHandler.hpp"
+#include "devices/SafetyPartText.hpp"
 #include "server/BooleanValue.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 
@@ -25,8 +26,9 @@ using nlohmann::json;
 using Parameters = std::vector<EventParameter>;
 using Safety = qor::gxlcore::ISafeMotionService;
 
+// The shown text may be the client's, U+0000 included.
 [[noreturn]] void refuseOutOfRange(const std::string& location, const std::string& shown) {
-    throw std::out_of_range(fmt::format("Value out of range : {} = {}", location, shown));
+    throw WholeTextError<std::out_of_range>(fmt::format("Value out of range : {} = {}", location, shown));
 }
 
 // No std::runtime_error, so the apply answers it as an internal error, as it does the library's own.
@@ -38,20 +40,7 @@ using Safety = qor::gxlcore::ISafeMotionService;
 [[noreturn]] void refuseType(const std::string& location, const char* expected, const json& value) {
     refuseAt(location,
              json::type_error::create(
-                 302, fmt::format("type must be {}, but is {}", expected, value.type_name()), nullptr));
-}
-
-// Whether a JSON number is whole and within 0 to max.
-bool fitsUnsigned(const json& value, std::uint64_t max) {
-    if (value.is_number_unsigned()) {
-        return value.get<std::uint64_t>() <= max;
-    }
-    if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        return number >= 0 && static_cast<std::uint64_t>(number) <= max;
-    }
-    const auto number = value.get<double>();
-    return number >= 0 && number <= static_cast<double>(max) && std::trunc(number) == number;
+                 302, fmt::format("type must be {}, but is {}", expected, typeName(value)), nullptr));
 }
 
 // One JSON object of a part, whose members are read into fields by key. A missing member reads as null,
@@ -79,13 +68,14 @@ public:
             // A boolean is no number here: true would be written as 1. Cut to its low bits, a negative
             // limit would become no limit at all.
             static_assert(std::is_unsigned_v<T> && sizeof(T) <= sizeof(std::uint32_t));
-            if (!value.is_number()) {
+            if (!isNumber(value)) {
                 refuseType(location, "number", value);
             }
-            if (!fitsUnsigned(value, std::numeric_limits<T>::max())) {
-                refuseOutOfRange(location, value.dump());
+            const std::optional<std::uint64_t> number = wholeNumber(value, std::numeric_limits<T>::max());
+            if (!number) {
+                refuseOutOfRange(location, numberText(value));
             }
-            field = value.get<T>();
+            field = static_cast<T>(*number);
         }
     }
 
@@ -102,7 +92,7 @@ const std::string& valueOf(const Parameters& parameters, const char* key) {
 
 json parsedPart(const Parameters& parameters, const char* key) {
     try {
-        return json::parse(valueOf(parameters, key));
+        return parseSafetyPart(valueOf(parameters, key), key);
     } catch (const json::exception& e) {
         refuseAt(key, e);
     }
@@ -156,21 +146,18 @@ Part readObjectPart(const Parameters& parameters, const char* key, Part (*read)(
     return read(ObjectReader(parsedPart(parameters, key), key));
 }
 
-// A list part: one element for each function from number 1 on; null for none.
+// A list part: one element for each function from number 1 on.
 template <class Record>
 std::vector<Record> readListPart(const Parameters& parameters, const char* key, std::size_t count,
                                  Record (*read)(const ObjectReader&)) {
     const json part = parsedPart(parameters, key);
-    std::vector<Record> records;
-    if (part.is_null()) {
-        return records;
-    }
     if (!part.is_array()) {
         refuseType(key, "array", part);
     }
     if (part.size() > count) {
         throw std::runtime_error("Invalid number of safety functions");
     }
+    std::vector<Record> records;
     for (std::size_t position = 0; position < part.size(); ++position) {
         records.push_back(read(ObjectReader(part[position], fmt::format("{}[{}]", key, position))));
     }

@@ -26,8 +26,9 @@ struct SafetyConfigurationRecords {
 
 // Reads and checks every part of an apply whose keys are all present, so that a bad part is refused
 // before anything reaches the drive. A refusal names where the fault is ("SLSs[1].velocity_limit_u32"):
-// a value that does not fit its field, or the brake presence text, with std::out_of_range "Value out of
-// range : <where> = <value>"; a part that is no JSON, a value of the wrong JSON type or a member left out
+// a number that is not whole or does not fit its field, judged as the client wrote it, or the brake
+// presence text, with std::out_of_range "Value out of range : <where> = <text as sent>"; a part that is not
+// one JSON value, of the wrong shape (null included), a value of the wrong JSON type or a member left out
 // with std::invalid_argument "<where>: " and the JSON library's text; more functions than the drive has
 // with std::runtime_error "Invalid number of safety functions". The "SBCs" part is not read.
 SafetyConfigurationRecords readSafetyConfiguration(

@@ -15,6 +15,7 @@
 
 #include "devices/DevicesFixture.hpp"
 #include "devices/SentText.hpp"
+#include "server/WholeText.hpp"
 
 namespace qor::config_server {
 namespace {
@@ -124,7 +125,7 @@ protected:
         try {
             devices.process(client, request);
         } catch (const std::exception& e) {
-            outcome.failure = e.what();
+            outcome.failure = failureText(e);
         }
         outcome.calls = core.calls();
         outcome.sent = client.sent.size();
@@ -263,7 +264,7 @@ TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndWritesNothi
         {"no parameter list", event("devices.applySafetyConfiguration"), "bad optional access"},
         {"a key missing", apply(without("SBCs")), "Invalid event parameters if condition"},
         {"a key in another case", renamed("STO", "sto"), "Invalid event parameters if condition"},
-        // A part that is no JSON, or holds a number the library cannot hold.
+        // A part that is not one JSON value as a whole.
         {"a part no valid JSON", apply(with("SMS", "{")),
          "Internal error: SMS: [json.exception.parse_error.101] parse error at line 1, column 2: syntax "
          "error "
@@ -275,15 +276,24 @@ TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndWritesNothi
         {"a list part no valid JSON", apply(with("SLSas", "[{]")),
          "Internal error: SLSas: [json.exception.parse_error.101] parse error at line 1, column 3: syntax "
          "error while parsing object key - unexpected ']'; expected string literal"},
-        {"a number beyond a double", apply(withMember("SLSs", "velocity_limit_u32", "1e400")),
-         "Internal error: SLSs: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
-        {"an integer of 400 digits",
-         apply(withMember("SDIs", "velocity_zero_window_u32", std::string(400, '9'))),
-         "Internal error: SDIs: [json.exception.out_of_range.406] number overflow parsing '" +
-             std::string(400, '9') + "'"},
+        {"a part followed by U+0000 and more", apply(with("SMS", std::string("{}\0 not JSON {", 15))),
+         "Internal error: SMS: unexpected U+0000 at offset 2"},
+        {"a list part ending in U+0000", apply(with("SLSs", std::string("[]\0", 3))),
+         "Internal error: SLSs: unexpected U+0000 at offset 2"},
+        {"U+0000 inside a text", apply(with("STO", std::string("{\"id\":\"a\0\"}", 12))),
+         "Internal error: STO: unexpected U+0000 at offset 8"},
+        {"a second value after the part", apply(with("SDIs", "[] []")),
+         "Internal error: SDIs: [json.exception.parse_error.101] parse error at line 1, column 4: syntax "
+         "error while parsing value - unexpected '['; expected end of input"},
         // The wrong shape of a whole part or of an element.
         {"an object part that is an array", apply(with("STO", "[]")), typeError("STO", "object", "array")},
         {"an object part that is null", apply(with("SMS", "null")), typeError("SMS", "object", "null")},
+        {"a list part that is null", apply(with("SDIs", "null")), typeError("SDIs", "array", "null")},
+        {"a list part of SLSs that is null", apply(with("SLSs", " null ")),
+         typeError("SLSs", "array", "null")},
+        {"a list part of SLSas that is null", apply(with("SLSas", "null")),
+         typeError("SLSas", "array", "null")},
+        {"a list part that is a real", apply(with("SLSas", "5.0")), typeError("SLSas", "array", "number")},
         {"a list part that is an empty object", apply(with("SDIs", "{}")),
          typeError("SDIs", "array", "object")},
         {"a list part that is an object of three members", apply(with("SDIs", R"({"a":1,"b":2,"c":3})")),
@@ -312,6 +322,8 @@ TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndWritesNothi
          typeError("SLSs[0].time_for_velocity_in_limits", "number", "boolean")},
         {"a number for a bool", apply(withMember("SMS", "sto_error_reaction", "0")),
          typeError("SMS.sto_error_reaction", "boolean", "number")},
+        {"a real for a bool", apply(withMember("SMS", "sto_error_reaction", "1.0")),
+         typeError("SMS.sto_error_reaction", "boolean", "number")},
         {"a text for a bool", apply(withMember("SLSas", "sto_error_reaction", R"("true")")),
          typeError("SLSas[0].sto_error_reaction", "boolean", "string")},
         {"a missing bool", apply(with("STO", R"({"activate_sbc":2})")),
@@ -329,6 +341,8 @@ TEST_F(SafetyConfigurationEventsTest, EachRefusedRequestHasItsTextAndWritesNothi
          "Internal error: Value out of range : external_brake_presence =  true"},
         {"2 for the brake", apply(brake("2")),
          "Internal error: Value out of range : external_brake_presence = 2"},
+        {"a brake text holding U+0000", apply(brake(std::string("tr\0ue", 5))),
+         std::string("Internal error: Value out of range : external_brake_presence = tr\0ue", 68)},
     };
     for (const auto& c : cases) {
         const auto outcome = run(c.request);
@@ -422,14 +436,12 @@ TEST_F(SafetyConfigurationEventsTest, WhatTheRequestMayHoldBesidesTheParts) {
     EXPECT_EQ(service.calls(), APPLIED);
 }
 
-TEST_F(SafetyConfigurationEventsTest, EmptyAndNullListsWriteNothingButStillWait) {
+TEST_F(SafetyConfigurationEventsTest, AnEmptyListWritesNothingButStillWaits) {
     Strings expected = APPLIED;
     std::erase_if(expected, [](const std::string& call) { return call.starts_with("setSDIParameters"); });
-    for (const auto* list : {"[]", "null"}) {
-        const auto outcome = run(apply(with("SDIs", list)));
-        EXPECT_EQ(outcome.failure, "") << list;
-        EXPECT_EQ(outcome.calls, expected) << list;
-    }
+    const auto outcome = run(apply(with("SDIs", " [ ] ")));
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.calls, expected);
 }
 
 TEST_F(SafetyConfigurationEventsTest, WholeNumbersWithinTheFieldAreTaken) {
@@ -440,7 +452,11 @@ TEST_F(SafetyConfigurationEventsTest, WholeNumbersWithinTheFieldAreTaken) {
                       parameters);
     parameters = with("SLSs",
                       R"([{"time_to_velocity_monitoring":65535,"velocity_limit_u32":500.0,)"
-                      R"("time_for_velocity_in_limits":0e5,"sto_error_reaction":true}])",
+                      R"("time_for_velocity_in_limits":0e5,"sto_error_reaction":true},)"
+                      R"({"time_to_velocity_monitoring":5e2,"velocity_limit_u32":429496729.5e1,)"
+                      R"("time_for_velocity_in_limits":-0.0,"sto_error_reaction":false},)"
+                      R"({"time_to_velocity_monitoring":6553500e-2,"velocity_limit_u32":0.000000001e9,)"
+                      R"("time_for_velocity_in_limits":0e-400,"sto_error_reaction":false}])",
                       parameters);
 
     handle(apply(parameters));
@@ -449,6 +465,8 @@ TEST_F(SafetyConfigurationEventsTest, WholeNumbersWithinTheFieldAreTaken) {
     EXPECT_EQ(calls[1], "setSTOParameters(1, false, 0)");
     EXPECT_EQ(calls[2], "setSMSParameters(1, 4294967295, 0, true)");
     EXPECT_EQ(calls[6], "setSLSParameters(1, 65535, 500, 0, true)");
+    EXPECT_EQ(calls[7], "setSLSParameters(2, 500, 4294967295, 0, false)");
+    EXPECT_EQ(calls[8], "setSLSParameters(3, 65535, 1, 0, false)");
 }
 
 TEST_F(SafetyConfigurationEventsTest, ANumberThatDoesNotFitItsFieldIsRefusedBeforeTheFirstWrite) {
@@ -474,9 +492,23 @@ TEST_F(SafetyConfigurationEventsTest, ANumberThatDoesNotFitItsFieldIsRefusedBefo
         {withMember("SLSs", "time_to_velocity_monitoring", "70000"),
          refused("SLSs[0].time_to_velocity_monitoring", "70000")},
         {withMember("SLSs", "time_for_velocity_in_limits", "1e10"),
-         refused("SLSs[0].time_for_velocity_in_limits", "10000000000.0")},
+         refused("SLSs[0].time_for_velocity_in_limits", "1e10")},
         {withMember("SDIs", "velocity_zero_window_u32", "18446744073709551616"),
-         refused("SDIs[0].velocity_zero_window_u32", "1.8446744073709552e+19")},
+         refused("SDIs[0].velocity_zero_window_u32", "18446744073709551616")},
+        // Judged as written, not as the double the library rounds it to.
+        {secondSLSWith("1e-400"), refused("SLSs[1].velocity_limit_u32", "1e-400")},
+        {secondSLSWith("-1e-400"), refused("SLSs[1].velocity_limit_u32", "-1e-400")},
+        {secondSLSWith("0.5"), refused("SLSs[1].velocity_limit_u32", "0.5")},
+        {secondSLSWith("4294967295.0000000000001"),
+         refused("SLSs[1].velocity_limit_u32", "4294967295.0000000000001")},
+        {secondSLSWith("4294967296e0"), refused("SLSs[1].velocity_limit_u32", "4294967296e0")},
+        {secondSLSWith("-5e0"), refused("SLSs[1].velocity_limit_u32", "-5e0")},
+        // Numbers beyond a double, named where they stand.
+        {secondSLSWith("1e400"), refused("SLSs[1].velocity_limit_u32", "1e400")},
+        {withMember("SDIs", "velocity_zero_window_u32", std::string(400, '9')),
+         refused("SDIs[0].velocity_zero_window_u32", std::string(400, '9'))},
+        {withMember("STO", "activate_sbc", "-1e400"), refused("STO.activate_sbc", "-1e400")},
+        {with("SLSas", R"([{"a":[1,{"b":[2,1e999]}]}])"), refused("SLSas[0].a[1].b[1]", "1e999")},
         {withMember("STO", "activate_sbc", "-1"), refused("STO.activate_sbc", "-1")},
         {withMember("SMS", "velocity_maximum_positive_u32", "4294967296"),
          refused("SMS.velocity_maximum_positive_u32", "4294967296")},

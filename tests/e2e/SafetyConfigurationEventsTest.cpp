@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 
 #include "e2e/Envelope.hpp"
@@ -68,6 +69,11 @@ Parameters withPart(Parameters parameters, const std::string& key, const std::st
 std::string slsWithLimit(const std::string& limit) {
     return R"([{"time_to_velocity_monitoring":111,"velocity_limit_u32":)" + limit +
            R"(,"time_for_velocity_in_limits":61,"sto_error_reaction":false}])";
+}
+
+// The text of an "SLSs" part of two functions whose second one's velocity limit is the given JSON text.
+std::string secondSlsWithLimit(const std::string& limit) {
+    return "[" + sls(1).dump() + "," + slsWithLimit(limit).substr(1);
 }
 
 std::string typeError(const std::string& location, const std::string& expected, const std::string& found) {
@@ -222,6 +228,9 @@ TEST_F(SafetyConfigurationServiceTest, AFailureTextThatCutsACharacterIsAnsweredO
 TEST_F(SafetyConfigurationServiceTest, EachFaultIsRefusedBeforeAnyWrite) {
     const auto before = withoutHeader(read(client));
     const Parameters changing = applyParameters(json::array({sdi(31), sdi(32)}), json::array({sls(1)}), 3);
+    const std::string sms = std::find_if(changing.begin(), changing.end(), [](const auto& part) {
+                                return part.first == "SMS";
+                            })->second;
     json incomplete = sls(2);
     incomplete.erase("time_for_velocity_in_limits");
     json beyond16Bits = sls(2);
@@ -238,10 +247,14 @@ TEST_F(SafetyConfigurationServiceTest, EachFaultIsRefusedBeforeAnyWrite) {
         {"SLSs", slsWithLimit("[600]"), typeError("SLSs[0].velocity_limit_u32", "number", "array")},
         {"SLSs", slsWithLimit(R"({"u32":600})"), typeError("SLSs[0].velocity_limit_u32", "number", "object")},
         {"SLSs", slsWithLimit("true"), typeError("SLSs[0].velocity_limit_u32", "number", "boolean")},
-        {"SLSs", slsWithLimit("1e400"),
-         "SLSs: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {"SLSs", secondSlsWithLimit("1e400"), outOfRange("SLSs[1].velocity_limit_u32 = 1e400")},
         {"SLSs", slsWithLimit(std::string(400, '6')),
-         "SLSs: [json.exception.out_of_range.406] number overflow parsing '" + std::string(400, '6') + "'"},
+         outOfRange("SLSs[0].velocity_limit_u32 = " + std::string(400, '6'))},
+        {"SLSs", secondSlsWithLimit("18446744073709551616"),
+         outOfRange("SLSs[1].velocity_limit_u32 = 18446744073709551616")},
+        {"SLSs", secondSlsWithLimit("1e-400"), outOfRange("SLSs[1].velocity_limit_u32 = 1e-400")},
+        {"SLSs", secondSlsWithLimit("-1e-400"), outOfRange("SLSs[1].velocity_limit_u32 = -1e-400")},
+        {"SLSs", secondSlsWithLimit("0.5"), outOfRange("SLSs[1].velocity_limit_u32 = 0.5")},
         {"SLSs", json::array({sls(1), incomplete}).dump(),
          typeError("SLSs[1].time_for_velocity_in_limits", "number", "null")},
         {"SLSs", "[{",
@@ -249,14 +262,22 @@ TEST_F(SafetyConfigurationServiceTest, EachFaultIsRefusedBeforeAnyWrite) {
          "object key - unexpected end of input; expected string literal"},
         {"SLSs", sls(1).dump(), typeError("SLSs", "array", "object")},
         {"SLSas", "5", typeError("SLSas", "array", "number")},
+        {"SDIs", "null", typeError("SDIs", "array", "null")},
+        {"SLSs", "null", typeError("SLSs", "array", "null")},
+        {"SLSas", "null", typeError("SLSas", "array", "null")},
+        {"SMS", sms + std::string("\0 not JSON {", 13),
+         "SMS: unexpected U+0000 at offset " + std::to_string(sms.size())},
+        {"SMS", sms + std::string(1, '\0'), "SMS: unexpected U+0000 at offset " + std::to_string(sms.size())},
         {"external_brake_presence", "yes", outOfRange("external_brake_presence = yes")},
+        {"external_brake_presence", std::string("tr\0ue", 5),
+         outOfRange(std::string("external_brake_presence = tr\0ue", 31))},
         {"SLSs", slsWithLimit("-1"), outOfRange("SLSs[0].velocity_limit_u32 = -1")},
         {"SLSs", slsWithLimit("4294967546"), outOfRange("SLSs[0].velocity_limit_u32 = 4294967546")},
         {"SLSs", slsWithLimit("499.99"), outOfRange("SLSs[0].velocity_limit_u32 = 499.99")},
         {"SLSs", json::array({sls(1), beyond16Bits}).dump(),
          outOfRange("SLSs[1].time_to_velocity_monitoring = 70000")},
         {"SDIs", R"([{"velocity_zero_window_u32":1e10}])",
-         outOfRange("SDIs[0].velocity_zero_window_u32 = 10000000000.0")},
+         outOfRange("SDIs[0].velocity_zero_window_u32 = 1e10")},
     };
     for (const auto& c : cases) {
         const auto feedback = apply(withPart(changing, c.key, c.text));
@@ -264,6 +285,24 @@ TEST_F(SafetyConfigurationServiceTest, EachFaultIsRefusedBeforeAnyWrite) {
         EXPECT_EQ(feedback["message"], "Internal error: " + c.message);
         EXPECT_EQ(withoutHeader(read(client)), before) << c.message;
     }
+}
+
+// What the read answers is applied as it stands, and the numbers may be written in any JSON form.
+TEST_F(SafetyConfigurationServiceTest, TheReadAppliesBackAndWholeNumbersMayHaveAFractionOrExponent) {
+    const auto configuration = withoutHeader(read(client));
+    Parameters parameters;
+    for (const char* key : {"STO", "SMS", "SDIs", "SLSs", "SLSas", "SBCs"}) {
+        parameters.emplace_back(key, configuration[key].dump());
+    }
+    parameters.emplace_back("external_brake_presence",
+                            configuration["external_brake_presence"] == true ? "true" : "false");
+    expectSuccess(apply(parameters));
+    EXPECT_EQ(withoutHeader(read(client)), configuration);
+
+    expectSuccess(apply(withPart(parameters, "SLSs", secondSlsWithLimit("6.02e2"))));
+    EXPECT_EQ(value("0x27310220"), "602");  // SLS 2 velocity limit
+    expectSuccess(apply(withPart(parameters, "SLSs", secondSlsWithLimit("603.000"))));
+    EXPECT_EQ(value("0x27310220"), "603");
 }
 
 // Each apply changes the brake presence from what the one before left.
