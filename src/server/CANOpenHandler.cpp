@@ -8,8 +8,8 @@
 
 #include "qor/gxlcore/Controller.hpp"
 #include "server/EventParameters.hpp"
+#include "server/ObjectAddressText.hpp"
 #include "server/ObjectValue.hpp"
-#include "server/Tools.hpp"
 #include "server/WholeText.hpp"
 
 namespace qor::config_server {
@@ -17,11 +17,6 @@ namespace qor::config_server {
 using msg::config_server::Event;
 
 namespace {
-
-// The address with its length byte cleared, as the lookup and the typed operations take it.
-qor::gxlcore::ObjectAddress toAddress(const std::string& text) {
-    return Tools::hexStringToUint32(Tools::removeSizeFromAddress(text));
-}
 
 std::uint16_t dataTypeAt(qor::gxlcore::IService& service, qor::gxlcore::ObjectAddress address,
                          const std::string& addressText) {
@@ -61,7 +56,7 @@ CANOpenHandler::CANOpenHandler(qor::gxlcore::IService& service, std::mutex& driv
 void CANOpenHandler::getValue(ws::WebSocket& socket, const Event& event) {
     requireParameterKeys(event, {"address"});
     const std::string& addressText = (*event.eventParameters)[0].value;
-    const auto address = toAddress(addressText);
+    const auto address = objectAddressOf(addressText);
     const auto dataType = dataTypeAt(m_service, address, addressText);
     const std::string value = readObjectValue(m_service, address, dataType);
     sendFeedbackMsg(socket, event, 1.0, 0, value);
@@ -72,7 +67,7 @@ void CANOpenHandler::setValue(ws::WebSocket& socket, const Event& event) {
     requireParameterKeys(event, {"address", "value"});
     const std::string& addressText = (*event.eventParameters)[0].value;
     const std::string& value = (*event.eventParameters)[1].value;
-    const auto address = toAddress(addressText);
+    const auto address = objectAddressOf(addressText);
     const auto dataType = dataTypeAt(m_service, address, addressText);
     writeObjectValue(m_service, address, dataType, value);
     sendFeedbackMsg(socket, event, 1.0, 0, "");

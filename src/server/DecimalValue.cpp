@@ -1,7 +1,9 @@
 #include "server/DecimalValue.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "server/WholeText.hpp"
@@ -81,6 +83,35 @@ auto inRange(const std::string& text, Convert convert) {
     }
 }
 
+// A significand with a digit other than zero: such a number is not zero, whatever its exponent.
+bool hasNonZeroSignificand(const std::string& text) {
+    for (const char c : text) {
+        if (c == 'e' || c == 'E') {
+            return false;
+        }
+        if (c >= '1' && c <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The nearest value of the type, converted straight to it so that it is rounded once. The standard
+// conversions also report a range error for a result that was tiny before rounding, though the type holds
+// it (the smallest normal value, the subnormals), so only the result tells: beyond the largest finite
+// value it is infinite, and a number that is not zero may have come out as zero.
+template <class Convert>
+auto realValue(const std::string& text, const char* conversion, Convert convert) {
+    if (!isReal(text)) {
+        throw std::invalid_argument(conversion);
+    }
+    const auto value = convert(text.c_str());
+    if (std::isinf(value) || (value == 0 && hasNonZeroSignificand(text))) {
+        throwOutOfRange(text);
+    }
+    return value;
+}
+
 }  // namespace
 
 void throwOutOfRange(const std::string& text) {
@@ -111,20 +142,12 @@ std::int64_t signedDecimal(const std::string& text, std::int64_t min, std::int64
     return value;
 }
 
-// A real beyond the type's range, or too small to be told from zero, fails the conversion with
-// std::out_of_range; a well-formed text cannot give a value that is not finite.
 float realValue32(const std::string& text) {
-    if (!isReal(text)) {
-        throw std::invalid_argument("stof");
-    }
-    return inRange(text, [](const std::string& t) { return std::stof(t); });
+    return realValue(text, "stof", [](const char* number) { return std::strtof(number, nullptr); });
 }
 
 double realValue64(const std::string& text) {
-    if (!isReal(text)) {
-        throw std::invalid_argument("stod");
-    }
-    return inRange(text, [](const std::string& t) { return std::stod(t); });
+    return realValue(text, "stod", [](const char* number) { return std::strtod(number, nullptr); });
 }
 
 }  // namespace qor::config_server

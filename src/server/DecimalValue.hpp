@@ -12,7 +12,9 @@ namespace qor::config_server {
 // does, with std::invalid_argument of its name ("stoi" up to 32 signed bits, "stol" beyond, "stoul"
 // unsigned). A real is blanks, one sign, digits with a point before, among or after them, then an
 // optional exponent ("stof", "stod"). A number that does not fit its field, even beyond the conversion's own
-// range, is refused with std::out_of_range "Value out of range : <text>" rather than narrowed.
+// range, is refused with std::out_of_range "Value out of range : <text>" rather than narrowed. A real is
+// taken as the nearest value of its type, subnormals included; it does not fit when that value is beyond
+// the type's largest finite value, or zero for a number that is not.
 std::uint64_t unsignedDecimal(const std::string& text, std::uint64_t max);
 std::int64_t signedDecimal(const std::string& text, std::int64_t min, std::int64_t max,
                            const char* conversion);

@@ -95,17 +95,30 @@ TEST(ControllerTest, NoDriveAnswersBeforeConnectOrAtAnotherNode) {
     DriveFixture drive;
     ASSERT_EQ(drive.start(), STATUS_OK);
     std::uint32_t value = 0;
-    std::uint8_t nodeId = 0;
+    // The node id reads 0 while no drive is connected.
+    const auto connectedNodeId = [&drive] {
+        std::uint8_t nodeId = 0xFF;
+        EXPECT_EQ(drive.controller.getConnectedNodeId(nodeId), STATUS_OK);
+        return nodeId;
+    };
     EXPECT_EQ(drive.controller.getValueUInt32(0x10000000, value), STATUS_NOT_CONNECTED);
-    EXPECT_EQ(drive.controller.getConnectedNodeId(nodeId), STATUS_NOT_CONNECTED);
+    EXPECT_EQ(connectedNodeId(), 0);
     EXPECT_EQ(drive.controller.connect(6), STATUS_NOT_CONNECTED);
+    EXPECT_EQ(connectedNodeId(), 0);
     ASSERT_EQ(drive.controller.setCanDevice("can1"), STATUS_OK);  // listed but down
     EXPECT_EQ(drive.controller.connect(5), STATUS_NOT_CONNECTED);
     EXPECT_EQ(drive.controller.setCanDevice("can9"), STATUS_INVALID_ARGUMENT);
     ASSERT_EQ(drive.controller.setCanDevice("vcan0"), STATUS_OK);
     ASSERT_EQ(drive.controller.connect(5), STATUS_OK);
-    EXPECT_EQ(drive.controller.getConnectedNodeId(nodeId), STATUS_OK);
-    EXPECT_EQ(nodeId, 5);
+    EXPECT_EQ(connectedNodeId(), 5);
+
+    // A failed connection leaves no drive connected; connecting to the drive's node again mends it.
+    EXPECT_EQ(drive.controller.connect(6), STATUS_NOT_CONNECTED);
+    EXPECT_EQ(connectedNodeId(), 0);
+    EXPECT_EQ(drive.controller.getValueUInt32(0x10000000, value), STATUS_NOT_CONNECTED);
+    ASSERT_EQ(drive.controller.connect(5), STATUS_OK);
+    EXPECT_EQ(connectedNodeId(), 5);
+    EXPECT_EQ(drive.controller.getValueUInt32(0x10000000, value), STATUS_OK);
 
     DriveFixture empty("");
     ASSERT_EQ(empty.start(), STATUS_OK);

@@ -180,5 +180,51 @@ TEST_F(TwoInterfacesTest, TheConnectionApplyConnectsOverTheInterfaceItNames) {
     EXPECT_EQ(call("devices.getConnectConfiguration")["current_can_interface"], "vcan0");
 }
 
+TEST_F(TwoInterfacesTest, AfterAFailedConnectionTheInterfacesAreListedWithNoNodeUntilAConnectionMendsIt) {
+    EXPECT_EQ(call("devices.applyConnectConfiguration",
+                   {{"can_interface", "vcan1"}, {"bitrate", "1000000"}, {"node_id", "6"}})["message"],
+              "Connection failed");
+    EXPECT_EQ(
+        withoutHeader(call("devices.getConnectConfiguration")),
+        json::parse(R"({"interfaces":[{"can_device":"vcan0","bitrate":1000000,"active":true,"vcan":true},
+                                            {"can_device":"vcan1","bitrate":500000,"active":true,"vcan":true}],
+                              "current_can_interface":"vcan1","node_id":0,"bitrate":500000})"));
+    EXPECT_EQ(call("devices.getCANConfiguration")["message"], "Internal error : 2");
+    EXPECT_EQ(call("canopen.getValue", Parameters{{"address", "0x10180120"}})["message"],
+              "Internal error : 2");
+
+    expectSuccess(call("devices.applyConnectConfiguration",
+                       {{"can_interface", "vcan1"}, {"bitrate", "1000000"}, {"node_id", "5"}}));
+    EXPECT_EQ(call("devices.getConnectConfiguration")["node_id"], 5);
+    EXPECT_EQ(call("devices.getCANConfiguration")["node_id"], 5);
+    EXPECT_EQ(value("0x10180120"), "2620");
+}
+
+// Start-up connects to node 6, where no drive answers; the drive answers at node 5.
+class NoDriveAtTheConfiguredNodeTest : public DriveSession {
+protected:
+    void SetUp() override {
+        service.setConfigValue("default", "nodeId", "6");
+        startListening();
+        ASSERT_TRUE(service.waitForLine("Controller::connect() return error code : 2", 30s))
+            << service.standardError();
+        ASSERT_TRUE(client.connect("127.0.0.1", port));
+    }
+};
+
+TEST_F(NoDriveAtTheConfiguredNodeTest, TheInterfacesAreListedWithNoNodeUntilAConnectionMendsIt) {
+    EXPECT_EQ(
+        withoutHeader(call("devices.getConnectConfiguration")),
+        json::parse(R"({"interfaces":[{"can_device":"vcan0","bitrate":1000000,"active":true,"vcan":true}],
+                             "current_can_interface":"vcan0","node_id":0,"bitrate":1000000})"));
+    EXPECT_EQ(call("devices.getCANConfiguration")["message"], "Internal error : 2");
+
+    expectSuccess(call("devices.applyConnectConfiguration",
+                       {{"can_interface", "vcan0"}, {"bitrate", "1000000"}, {"node_id", "5"}}));
+    EXPECT_EQ(call("devices.getConnectConfiguration")["node_id"], 5);
+    EXPECT_EQ(call("devices.getCANConfiguration")["node_id"], 5);
+    EXPECT_EQ(value("0x10180120"), "2620");
+}
+
 }  // namespace
 }  // namespace qor::config_server::test

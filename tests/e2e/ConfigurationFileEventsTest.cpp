@@ -5,46 +5,14 @@
 #include <string>
 #include <utility>
 
-#include "devices/DevicesHandler.hpp"
 #include "e2e/CanSettings.hpp"
+#include "e2e/DcfText.hpp"
 #include "e2e/DriveSession.hpp"
 
 namespace qor::config_server::test {
 namespace {
 
 using nlohmann::json;
-
-std::string decoded(const std::string& base64) {
-    const auto bytes = DevicesHandler::decodeBufferFromBase64(base64);
-    return {bytes.begin(), bytes.end()};
-}
-
-std::string encoded(const std::string& text) {
-    return DevicesHandler::encodeBufferToBase64({text.begin(), text.end()});
-}
-
-// Where the ParameterValue text of a section of the DCF begins, and its length; npos when there is none.
-std::pair<std::size_t, std::size_t> parameterValueAt(const std::string& dcf, const std::string& section) {
-    const std::string key = "ParameterValue=";
-    const auto begin = dcf.find("[" + section + "]\n");
-    const auto end = dcf.find("\n\n", begin);
-    const auto at = dcf.find("\n" + key, begin);
-    if (begin == std::string::npos || at == std::string::npos || at > end) {
-        return {std::string::npos, 0};
-    }
-    const auto value = at + 1 + key.size();
-    return {value, dcf.find('\n', value) - value};
-}
-
-std::string parameterValue(const std::string& dcf, const std::string& section) {
-    const auto [at, length] = parameterValueAt(dcf, section);
-    return at == std::string::npos ? "" : dcf.substr(at, length);
-}
-
-std::string withParameterValue(std::string dcf, const std::string& section, const std::string& value) {
-    const auto [at, length] = parameterValueAt(dcf, section);
-    return at == std::string::npos ? dcf : dcf.replace(at, length, value);
-}
 
 class ConfigurationFileEventsTest : public DriveSession {
 protected:

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "server/WholeText.hpp"
 
@@ -157,6 +161,74 @@ TEST(DecimalValueTest, ARealIsOneDecimalNumberAndFinite) {
     for (const auto& c : cases) {
         EXPECT_EQ(outcome<float>([&] { return realValue32(c.text); }), c.real32) << c.text;
         EXPECT_EQ(outcome<double>([&] { return realValue64(c.text); }), c.real64) << c.text;
+    }
+}
+
+// The value converted, bit for bit (so that -0 is not 0), or what the conversion threw as "type: text".
+template <class Real>
+std::string bitsOf(const std::function<Real()>& convert) {
+    using Bits = std::conditional_t<sizeof(Real) == 4, std::uint32_t, std::uint64_t>;
+    try {
+        return std::to_string(std::bit_cast<Bits>(convert()));
+    } catch (const std::out_of_range& e) {
+        return "out_of_range: " + failureText(e);
+    }
+}
+
+template <class Real>
+std::string bitsOf(Real value) {
+    return bitsOf<Real>([value] { return value; });
+}
+
+TEST(DecimalValueTest, ARealIsTheNearestValueOfItsTypeUnlessBeyondItOrRoundedToZero) {
+    using Float = std::numeric_limits<float>;
+    using Double = std::numeric_limits<double>;
+    struct Case {
+        std::string text;
+        std::string real32;  // empty: refused as out of range
+        std::string real64;
+    };
+    const Case cases[] = {
+        // Tiny before rounding, yet rounded to the smallest normal value.
+        {"1.1754943e-38", bitsOf(Float::min()), bitsOf(1.1754943e-38)},
+        {"2.2250738585072012e-308", "", bitsOf(Double::min())},
+        {"2.2250738585072014e-308", "", bitsOf(Double::min())},
+        // Subnormals, down to half the smallest one, which rounds to zero.
+        {"1e-40", bitsOf(1e-40f), bitsOf(1e-40)},
+        {"1.4e-45", bitsOf(Float::denorm_min()), bitsOf(1.4e-45)},
+        {"7.1e-46", bitsOf(Float::denorm_min()), bitsOf(7.1e-46)},
+        {"7e-46", "", bitsOf(7e-46)},
+        {"1e-50", "", bitsOf(1e-50)},
+        {"5e-324", "", bitsOf(Double::denorm_min())},
+        {"2.5e-324", "", bitsOf(Double::denorm_min())},
+        {"2e-324", "", ""},
+        {"1e-400", "", ""},
+        {"-1e-400", "", ""},
+        {"0.00000000000000000000000000000000000000000000000000001", "", bitsOf(1e-53)},
+        // Zero is zero at any exponent, with its sign.
+        {"0", bitsOf(0.0f), bitsOf(0.0)},
+        {"0.0", bitsOf(0.0f), bitsOf(0.0)},
+        {"-0.0", bitsOf(-0.0f), bitsOf(-0.0)},
+        {"0e-400", bitsOf(0.0f), bitsOf(0.0)},
+        {"-000.000e999999", bitsOf(-0.0f), bitsOf(-0.0)},
+        // Up to what rounds to the largest finite value.
+        {"3.4028235e38", bitsOf(Float::max()), bitsOf(3.4028235e38)},
+        {"-3.4028235e38", bitsOf(Float::lowest()), bitsOf(-3.4028235e38)},
+        {"3.4028236e38", "", bitsOf(3.4028236e38)},
+        {"3.5e38", "", bitsOf(3.5e38)},
+        {"1.7976931348623157e308", "", bitsOf(Double::max())},
+        {"1.7976931348623158e308", "", bitsOf(Double::max())},
+        {"1.8e308", "", ""},
+        {"-1.8e308", "", ""},
+        // Rounded once: through a double this lands halfway between two floats, and then on 1.
+        {"1.00000005960464477626", bitsOf(std::nextafter(1.0f, 2.0f)), bitsOf(1.00000005960464477626)},
+    };
+    for (const auto& c : cases) {
+        const auto expected = [&](const std::string& bits) {
+            return bits.empty() ? "out_of_range: Value out of range : " + c.text : bits;
+        };
+        EXPECT_EQ(bitsOf<float>([&] { return realValue32(c.text); }), expected(c.real32)) << c.text;
+        EXPECT_EQ(bitsOf<double>([&] { return realValue64(c.text); }), expected(c.real64)) << c.text;
     }
 }
 

@@ -109,17 +109,15 @@ TEST_F(HandlersTest, CanopenParametersAreCheckedBeforeTheAddress) {
     EXPECT_EQ(nlohmann::json::parse(socket.sent.back())["message"], "Invalid event parameters");
 }
 
-TEST_F(HandlersTest, BadAddressTextsFailWithTheConversionText) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1x10", "Invalid hex string format"},
-        {"0x", "Invalid hex string format"},
-        {"0x12345678901234567", "stoul"},
-    };
-    for (const auto& [address, text] : cases) {
+// Refused before the drive's dictionary is looked up, which this fake core has none of.
+TEST_F(HandlersTest, BadAddressTextsAreRefusedBeforeTheLookup) {
+    for (const char* address : {"1x10", "0x", "0x12345678901234567", "0x6091012"}) {
         Event event{"canopen.getValue", "id", {{{"address", address}}}};
-        EXPECT_THROW(handlers.process(socket, event), std::exception);
-        EXPECT_EQ(nlohmann::json::parse(socket.sent.back())["message"], text) << address;
+        EXPECT_THROW(handlers.process(socket, event), std::invalid_argument);
+        EXPECT_EQ(nlohmann::json::parse(socket.sent.back())["message"], "Invalid hex string format")
+            << address;
     }
+    EXPECT_TRUE(service.calls().empty());
 }
 
 }  // namespace

@@ -85,12 +85,10 @@ int Controller::getConnectionStatus(bool& connected, bool& ready) {
     });
 }
 
+// Node 0 while no drive is connected, so that the host's interfaces can still be listed to connect again.
 int Controller::getConnectedNodeId(std::uint8_t& nodeId) {
     return guarded("getConnectedNodeId", [&] {
-        if (!m_connected) {
-            return STATUS_NOT_CONNECTED;
-        }
-        nodeId = m_connectedNodeId;
+        nodeId = m_connected ? m_connectedNodeId : 0;
         return STATUS_OK;
     });
 }
