@@ -49,7 +49,7 @@ json sdo(const std::string& name) {
     return {{"name", name}, {"params", {{"can_id_client_server", 1541}, {"can_id_server_client", 1413}}}};
 }
 
-// The eight PDOs in the order of the read, the last ones renamed or left out by the change.
+// The eight PDOs in the order of the read, then the change.
 Parameters pdos(const std::function<void(json&)>& change) {
     json list = json::array();
     for (const char* name :
@@ -153,10 +153,20 @@ constexpr const char* SAFETY = "devices.applySafetyConfiguration";
 
 const std::string U0000(1, '\0');
 
+// The second speed limit refused as written.
+FailureTextCase refusedSpeedLimit(const std::string& limit) {
+    return {"Internal error: Value out of range : <where> = <number>", SAFETY, secondSpeedLimit(limit),
+            "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = " + limit};
+}
+
+FailureTextCase refusedAddress(const std::string& text) {
+    return {"Invalid hex string format", GET, address(text), "Invalid hex string format"};
+}
+
 std::vector<FailureTextSession> sessions() {
     const std::string fourHundredDigits = "1" + std::string(399, '0');
     return {
-        {"CanopenEvents",
+        {"CanopenAndConnectionEvents",
          {},
          {
              {"Unknown event type : <type>",
@@ -165,12 +175,12 @@ std::vector<FailureTextSession> sessions() {
               "Unknown event type : devices.getFirmware"},
              {"Invalid event parameters", GET, Parameters{{"adress", "0x10170010"}},
               "Invalid event parameters"},
-             {"Invalid hex string format", GET, address("1017"), "Invalid hex string format"},
-             {"Invalid hex string format", GET, address("0x1017001"), "Invalid hex string format"},
-             {"Invalid hex string format", GET, address("0x110170010"), "Invalid hex string format"},
-             {"Invalid hex string format", GET, address("0x10170010 "), "Invalid hex string format"},
-             {"Invalid hex string format", GET, address("0x1017zz10"), "Invalid hex string format"},
-             {"Invalid hex string format", GET, address("0x+1017001"), "Invalid hex string format"},
+             refusedAddress("1017"),
+             refusedAddress("0x1017001"),
+             refusedAddress("0x110170010"),
+             refusedAddress("0x10170010 "),
+             refusedAddress("0x1017zz10"),
+             refusedAddress("0x+1017001"),
              {"Internal error : object with address <address> not found", GET, address("0x99990020"),
               "Internal error : object with address 0x99990020 not found"},
              {"Object type not implemented : <code>", GET, address("0x20370040"),
@@ -285,23 +295,13 @@ std::vector<FailureTextSession> sessions() {
         {"SafetyConfigurationParts",
          {},
          {
-             {"Internal error: Value out of range : <where> = <number>", SAFETY, secondSpeedLimit("-1"),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = -1"},
-             {"Internal error: Value out of range : <where> = <number>", SAFETY, secondSpeedLimit("0.5"),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = 0.5"},
-             {"Internal error: Value out of range : <where> = <number>", SAFETY,
-              secondSpeedLimit("4294967296"),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = 4294967296"},
-             {"Internal error: Value out of range : <where> = <number>", SAFETY,
-              secondSpeedLimit("18446744073709551616"),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = 18446744073709551616"},
-             {"Internal error: Value out of range : <where> = <number>", SAFETY,
-              secondSpeedLimit(fourHundredDigits),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = " + fourHundredDigits},
-             {"Internal error: Value out of range : <where> = <number>", SAFETY, secondSpeedLimit("1e-400"),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = 1e-400"},
-             {"Internal error: Value out of range : <where> = <number>", SAFETY, secondSpeedLimit("-1e-400"),
-              "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = -1e-400"},
+             refusedSpeedLimit("-1"),
+             refusedSpeedLimit("0.5"),
+             refusedSpeedLimit("4294967296"),
+             refusedSpeedLimit("18446744073709551616"),
+             refusedSpeedLimit(fourHundredDigits),
+             refusedSpeedLimit("1e-400"),
+             refusedSpeedLimit("-1e-400"),
              {"Internal error: Value out of range : SLSs[1].velocity_limit_u32 = 1e400", SAFETY,
               secondSpeedLimit("1e400"),
               "Internal error: Value out of range : SLSs[1].velocity_limit_u32 = 1e400"},
