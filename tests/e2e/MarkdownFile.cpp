@@ -33,6 +33,20 @@ bool isSeparatorRow(const std::vector<std::string>& cells) {
     return true;
 }
 
+// The file without its fenced code blocks, every line end a blank.
+std::string prose(const std::string& text) {
+    std::string joined;
+    bool inCode = false;
+    for (const auto& line : lines(text)) {
+        if (line.rfind("```", 0) == 0) {
+            inCode = !inCode;
+        } else if (!inCode) {
+            joined += line + " ";
+        }
+    }
+    return joined;
+}
+
 }  // namespace
 
 MarkdownFile::MarkdownFile(const std::string& path) {
@@ -103,6 +117,26 @@ std::vector<std::vector<std::string>> MarkdownFile::tableRows(const std::string&
         }
     }
     return rows;
+}
+
+std::vector<std::string> MarkdownFile::quotedTexts(char quote) const {
+    return quotedIn(prose(m_text), quote);
+}
+
+std::vector<std::string> quotedIn(const std::string& text, char quote) {
+    std::vector<std::string> quoted;
+    for (std::size_t at = text.find_first_of("`\""); at != std::string::npos;
+         at = text.find_first_of("`\"", at)) {
+        const auto end = text.find(text[at], at + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        if (text[at] == quote) {
+            quoted.push_back(text.substr(at + 1, end - at - 1));
+        }
+        at = end + 1;
+    }
+    return quoted;
 }
 
 }  // namespace qor::config_server::test

@@ -21,8 +21,16 @@ public:
     // that underline a header (| --- |) are left out.
     std::vector<std::vector<std::string>> tableRows(const std::string& heading) const;
 
+    // The texts quoted outside code blocks (see quotedIn). A quote may run over a line end, which reads as a
+    // blank, as Markdown shows it.
+    std::vector<std::string> quotedTexts(char quote) const;
+
 private:
     std::string m_text;
 };
+
+// The texts quoted in a text of Markdown, in their order: with '`' the code spans, with '"' the texts in
+// double quotes outside code spans.
+std::vector<std::string> quotedIn(const std::string& text, char quote);
 
 }  // namespace qor::config_server::test
