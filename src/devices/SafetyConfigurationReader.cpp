@@ -15,7 +15,7 @@
 #include "devices/DevicesHandler.hpp"
 #include "devices/SafetyPartText.hpp"
 #include "server/BooleanValue.hpp"
-#include "server/WholeText.hpp"
+#include "server/DecimalValue.hpp"
 
 namespace qor::config_server {
 
@@ -26,9 +26,8 @@ using nlohmann::json;
 using Parameters = std::vector<EventParameter>;
 using Safety = qor::gxlcore::ISafeMotionService;
 
-// The shown text may be the client's, U+0000 included.
 [[noreturn]] void refuseOutOfRange(const std::string& location, const std::string& shown) {
-    throw WholeTextError<std::out_of_range>(fmt::format("Value out of range : {} = {}", location, shown));
+    throwOutOfRange(fmt::format("{} = {}", location, shown));
 }
 
 // No std::runtime_error, so the apply answers it as an internal error, as it does the library's own.

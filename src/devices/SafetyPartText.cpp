@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/WholeText.hpp"
+#include "server/DecimalValue.hpp"
 
 namespace qor::config_server {
 
@@ -28,15 +28,15 @@ public:
 
     json take() { return std::move(m_root); }
 
-    bool null() { return add(nullptr) != nullptr; }
-    bool boolean(bool value) { return add(value) != nullptr; }
-    bool number_integer(json::number_integer_t value) { return add(value) != nullptr; }
-    bool number_unsigned(json::number_unsigned_t value) { return add(value) != nullptr; }
+    bool null() { return taken(nullptr); }
+    bool boolean(bool value) { return taken(value); }
+    bool number_integer(json::number_integer_t value) { return taken(value); }
+    bool number_unsigned(json::number_unsigned_t value) { return taken(value); }
     bool number_float(json::number_float_t /*rounded*/, const json::string_t& text) {
-        return add(json::binary(json::binary_t::container_type(text.begin(), text.end()))) != nullptr;
+        return taken(json::binary(json::binary_t::container_type(text.begin(), text.end())));
     }
-    bool string(json::string_t& value) { return add(std::move(value)) != nullptr; }
-    bool binary(json::binary_t& value) { return add(json::binary(std::move(value))) != nullptr; }
+    bool string(json::string_t& value) { return taken(std::move(value)); }
+    bool binary(json::binary_t& value) { return taken(json::binary(std::move(value))); }
     bool start_object(std::size_t /*elements*/) {
         m_open.push_back({add(json::object()), {}});
         return true;
@@ -61,8 +61,7 @@ public:
     template <class Exception>
     bool parse_error(std::size_t /*position*/, const std::string& token, const Exception& fault) {
         if (fault.id == NUMBER_OVERFLOW) {
-            throw WholeTextError<std::out_of_range>(
-                fmt::format("Value out of range : {} = {}", whereNext(), token));
+            throwOutOfRange(fmt::format("{} = {}", whereNext(), token));
         }
         throw fault;
     }
@@ -72,6 +71,12 @@ private:
         json* container;
         std::string key;  // of the member being read, in an object
     };
+
+    // Every value is taken: the parse goes on.
+    bool taken(json value) {
+        add(std::move(value));
+        return true;
+    }
 
     // Containers stay where they are while open: a list grows only once its open element is closed, and
     // an object's members never move.
